@@ -1,0 +1,233 @@
+// The driver: command line, the chain of source files, the two passes in their fixed per-line
+// order, and the end of the run.
+#include <cinttypes>
+#include <cstring>
+
+#include "state.h"
+
+namespace korlin {
+
+namespace {
+
+std::string sfile;  // source file being read
+std::string lfile;  // listing file name
+int argi;           // argument whose file is being read; 1 is the first source file
+FILE *fps;          // the open source file
+
+// Input buffer of the source reader. Bytes are taken by hand so that every host reads alike:
+// CR bytes are dropped and a Ctrl-Z byte ends the file.
+uint8_t rdbuf[1 << 16];
+size_t rdpos, rdlen;
+bool rdend;
+
+int rdc() {
+  if (rdpos == rdlen) {
+    if (rdend) return -1;
+    rdlen = std::fread(rdbuf, 1, sizeof rdbuf, fps);
+    rdpos = 0;
+    if (rdlen == 0) {
+      rdend = true;
+      return -1;
+    }
+  }
+  return rdbuf[rdpos++];
+}
+
+// Reads the next line of the open file into inbuf: up to and including its line feed, at most
+// 254 characters (a longer line comes in pieces). A line that arrives without a line feed, the
+// last one of a file or the first piece of a long one, gets one, so every scan ends there. A NUL
+// byte ends the line's text; the rest of its physical line is passed over. Returns false at the
+// end of the file.
+bool readline() {
+  int n = 0, c = 0;
+  bool any = false;
+  while (n < LINEMAX) {
+    c = rdc();
+    if (c < 0) break;
+    if (c == '\r') continue;
+    any = true;
+    if (c == 0x1A) {  // Ctrl-Z: nothing after it is read
+      rdend = true;
+      rdpos = rdlen;
+      any = n > 0;
+      break;
+    }
+    if (c == 0) {
+      while ((c = rdc()) >= 0 && c != '\n') {
+        if (c == 0x1A) {
+          rdend = true;
+          rdpos = rdlen;
+          break;
+        }
+      }
+      c = 0;
+      break;
+    }
+    inbuf[n++] = uint8_t(c);
+    if (c == '\n') break;
+  }
+  if (!any) return false;
+  if (n == 0 || inbuf[n - 1] != '\n') inbuf[n++] = '\n';
+  inbuf[n] = 0;
+  inbuflen = n;
+  return true;
+}
+
+std::string srcname(const char *arg) {
+  std::string s = arg;
+  if (s.find('.') == std::string::npos) s += ".asm";
+  return s;
+}
+
+void con(const char *text) { std::fputs(text, fpcon); }
+
+bool opensource(const char *arg) {
+  sfile = srcname(arg);
+  fps = std::fopen(sfile.c_str(), "rb");
+  rdpos = rdlen = 0;
+  rdend = false;
+  if (!fps) std::fprintf(fpcon, "source file '%s' open error\n", sfile.c_str());
+  return fps != nullptr;
+}
+
+// The source chain. sel 0 restarts it at the first file (false when that cannot be opened);
+// sel 1 reads the next line into inbuf, moving on from file to file. Returns 1 for a line, 0 at
+// the end of the chain, -1 when a source file cannot be opened.
+int source(int sel, int argc, char **argv) {
+  if (sel == 0) {
+    argi = 1;
+    return opensource(argv[1]) ? 0 : -1;
+  }
+  if (sel != 1) return 0;
+  for (;;) {
+    if (readline()) return 1;
+    std::fclose(fps);
+    fps = nullptr;
+    if (++argi >= argc) return 0;
+    if (!opensource(argv[argi])) return -1;
+  }
+}
+
+// Where the current line leaves the location counter: after its rmb reservation, or after its
+// bytes when it has an operation field.
+uint16_t nextlc(int m) {
+  if (psudcls == 6) return uint16_t(lc + val);
+  if (m) return uint16_t(lc + objbufptr);
+  return lc;
+}
+
+// The fields, the label step and the operand of a non-comment line; returns the class, m the
+// operation-field flag.
+int assemble(int &m) {
+  labelflg = getlabel();
+  skipspc();
+  m = getopc();
+  int n = srchopc();
+  if (labelflg) labelstep();
+  skipspc();
+  operand(m, n);
+  return n;
+}
+
+bool iscomment() { return inbuf[0] == '*' || inbuf[0] == ';'; }
+
+// A run stopped by a source file that cannot be opened: the files keep what was written.
+int stop() {
+  if (fps) std::fclose(fps);
+  fps = nullptr;
+  std::fclose(fpl);
+  std::fclose(fpo);
+  fpl = fpo = nullptr;
+  return 1;
+}
+
+}  // namespace
+
+int run(int argc, char **argv, FILE *console) {
+  reset();
+  fpcon = console;
+  fps = nullptr;
+  con("MC6809 cross assembler for MS-DOS Ver1.53\n\n");
+  if (argc < 2) {
+    con("USAGE:korlin sourcefile[.asm] [sourcefile[.asm]...]\n");
+    return 1;
+  }
+
+  // Output names: the first argument up to its first ".", wherever it stands.
+  std::string arg = argv[1];
+  std::string base = arg.substr(0, arg.find('.'));
+  if (!opensource(argv[1])) return 1;
+  ofile = base + ".s19";
+  lfile = base + ".lst";
+  argi = 1;
+  fpl = std::fopen(lfile.c_str(), "wb");
+  if (!fpl) {
+    std::fprintf(fpcon, "listing file '%s' open error\n", lfile.c_str());
+    std::fclose(fps);
+    return 1;
+  }
+  std::setvbuf(fpl, nullptr, _IOFBF, 1 << 16);
+  if (!object(0)) {
+    std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
+    std::fclose(fps);
+    std::fclose(fpl);
+    return 1;
+  }
+
+  // Pass 1: labels get their values; nothing is written or reported. The location each line
+  // leaves behind is kept, so pass 2 can tell when a line moved.
+  pass = 1;
+  int r, m;
+  while ((r = source(1, argc, argv)) > 0) {
+    inbufptr = 0;
+    ++ln;
+    if (!iscomment()) {
+      assemble(m);
+      lc = nextlc(m);
+    }
+    passlc.push_back(lc);
+  }
+  if (r < 0) return stop();
+
+  // Pass 2: the same decisions with every label known; all output.
+  if (source(0, argc, argv) < 0) return stop();
+  ln = 0;
+  lc = 0;
+  dpage = 0;
+  pass = 2;
+  while ((r = source(1, argc, argv)) > 0) {
+    inbufptr = 0;
+    ++ln;
+    if (iscomment()) {
+      listcomment();
+      continue;
+    }
+    int n = assemble(m);
+    uint16_t next = nextlc(m);
+    // A line that leaves the location counter elsewhere than in pass 1 moved every later label.
+    if (!err5seen && ln <= passlc.size() && passlc[ln - 1] != next)
+      error(5);  // Forward reference label
+    if (m && n == -1) error(6);  // Unknown opcode
+    listline(n);
+    object(1);
+    lc = next;
+  }
+  if (r < 0) return stop();
+
+  bool objok = object(2);
+  symbollist();
+  char buf[48];
+  int len = std::snprintf(buf, sizeof buf, "Total errors=%" PRIu64 "\n", errors);
+  listwrite(buf, size_t(len));
+  std::fwrite(buf, 1, size_t(len), fpcon);
+  bool lstok = !std::ferror(fpl);
+  lstok = std::fclose(fpl) == 0 && lstok;
+  fpl = nullptr;
+  if (!lstok) std::fprintf(fpcon, "listing file '%s' write error\n", lfile.c_str());
+  if (!objok) std::fprintf(fpcon, "object file '%s' write error\n", ofile.c_str());
+  std::fflush(fpcon);
+  if (!lstok || !objok) return 1;
+  return errors > 255 ? 255 : int(errors);
+}
+
+}  // namespace korlin

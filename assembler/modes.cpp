@@ -1,0 +1,229 @@
+// Addressing modes: the memory-operand parser (index, getmode, getreg) and the address builder
+// (bldaddr) that turns a mode code into the opcode bits, the indexed postbyte and the address or
+// offset bytes.
+#include <cstring>
+
+#include "state.h"
+
+namespace korlin {
+
+namespace {
+
+// Register names of memory operands; x, y, u, s and pcr are the index registers 0..4.
+const char *const regtbl[] = {"a", "b", "d", "x", "y", "u", "s", "pcr", ""};
+enum { RA = 0, RB = 1, RD = 2, RX = 3, RS = 6, RPCR = 7 };
+
+// Base postbytes of the mode codes 0..7: ,R ,R+ ,R++ ,-R ,--R A,R B,R D,R
+const uint8_t posttbl[8] = {0x84, 0x80, 0x81, 0x82, 0x83, 0x86, 0x85, 0x8B};
+
+// Mode codes returned by index.
+enum {
+  M_NONE = -1,
+  M_ZERO = 0, M_INC1, M_INC2, M_DEC1, M_DEC2, M_ACCA, M_ACCB, M_ACCD,
+  M_EXT, M_EXTIDX,  // ">" expression, ">" expression ,R
+  M_DIR, M_DIRIDX,  // "<" expression, "<" expression ,R
+  M_ADR, M_ADRIDX,  // expression, expression ,R
+};
+
+bool isxyus(int r) { return r >= RX && r <= RS; }
+
+// Whether a 16-bit value, read as signed, lies in -128..127 or in -16..15.
+bool inbyte(uint16_t v) { return v >= 0xFF80 || v <= 0x007F; }
+bool insmall(uint16_t v) { return v >= 0xFFF0 || v <= 0x000F; }
+
+void put(uint8_t b) {
+  if (objbufptr < OBJMAX) objbuf[objbufptr++] = b;
+}
+void put16(uint16_t v) {
+  put(uint8_t(v >> 8));
+  put(uint8_t(v));
+}
+
+// After ",": the forms ,R ,R+ ,R++ ,-R ,--R. Returns the mode code 0..4 with idx set, or -1
+// with the cursor back where it was.
+int getmode() {
+  int p = inbufptr;
+  if (ch() == '-') {
+    ++inbufptr;
+    int mode = M_DEC1;
+    if (ch() == '-') {
+      ++inbufptr;
+      mode = M_DEC2;
+    }
+    int r = getreg(regtbl);
+    if (!isxyus(r)) {
+      inbufptr = p;
+      return M_NONE;
+    }
+    idx = uint8_t(r - RX);
+    return mode;
+  }
+  int r = getreg(regtbl);
+  if (!isxyus(r)) {
+    inbufptr = p;
+    return M_NONE;
+  }
+  idx = uint8_t(r - RX);
+  if (ch() != '+') return M_ZERO;
+  ++inbufptr;
+  if (ch() != '+') return M_INC1;
+  ++inbufptr;
+  return M_INC2;
+}
+
+// After an expression: ",R" with an index register (pcr allowed) gives withreg, no comma gives
+// without; a comma and anything else gives -1 with the cursor back at p.
+int indexreg(int p, int withreg, int without) {
+  uint8_t c = ch();
+  ++inbufptr;
+  if (c != ',') {
+    --inbufptr;
+    return without;
+  }
+  int r = getreg(regtbl);
+  if (r >= RX && r <= RPCR) {
+    idx = uint8_t(r - RX);
+    return withreg;
+  }
+  inbufptr = p;
+  return M_NONE;
+}
+
+}  // namespace
+
+// Mode tables: the bits ORed into the opcode for direct (entry 1), indexed (4) and extended (5).
+// clang-format off
+const uint8_t dualmode[6] = {0x00, 0x10, 0x00, 0x00, 0x20, 0x30};  // classes 2, 3
+const uint8_t snglmode[6] = {0x00, 0x00, 0x40, 0x50, 0x60, 0x70};  // class 4
+const uint8_t stormode[6] = {0x00, 0x10, 0x00, 0x00, 0x20, 0x30};  // class 6
+const uint8_t leamode[6]  = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // class 7
+// clang-format on
+
+// Reads a run of letters at the cursor and returns the position of that name in tbl (matched
+// without regard to case), or -1. No letter: the cursor stays. Otherwise it ends after the
+// letters, also for a name not in tbl; a run longer than 15 letters names nothing.
+int getreg(const char *const *tbl) {
+  char name[16];
+  int n = 0, run = 0;
+  for (;; ++inbufptr) {
+    uint8_t c = ch();
+    if (c >= 'A' && c <= 'Z') c = uint8_t(c + 32);
+    if (c < 'a' || c > 'z') break;
+    if (n < 15) name[n++] = char(c);
+    ++run;
+  }
+  if (run == 0 || run > 15) return -1;
+  name[n] = 0;
+  for (int i = 0; tbl[i][0]; ++i)
+    if (std::strcmp(tbl[i], name) == 0) return i;
+  return -1;
+}
+
+// Parses the memory operand at the cursor (after any "[") into a mode code, with idx and val set
+// as the form has them, and leaves the cursor after the operand. -1: no form recognised; the
+// cursor is then after the leading comma or on the operand's first character.
+int index() {
+  int p = inbufptr;
+  uint8_t c = ch();
+  if (c == ',') {
+    ++inbufptr;
+    return getmode();
+  }
+  if (c == '<' || c == '>') {
+    ++inbufptr;
+    val = expr();
+    return c == '<' ? indexreg(p, M_DIRIDX, M_DIR) : indexreg(p, M_EXTIDX, M_EXT);
+  }
+  int r = getreg(regtbl);
+  if (r == RA || r == RB || r == RD) {
+    uint8_t c2 = ch();
+    ++inbufptr;
+    if (c2 == ',') {
+      int r2 = getreg(regtbl);
+      if (!isxyus(r2)) {
+        inbufptr = p;
+        return M_NONE;
+      }
+      idx = uint8_t(r2 - RX);
+      return r == RA ? M_ACCA : r == RB ? M_ACCB : M_ACCD;
+    }
+  }
+  inbufptr = p;
+  val = expr();
+  return indexreg(p, M_ADRIDX, M_ADR);
+}
+
+// Encodes mode code i: ORs the mode table's entry into the last opcode byte and appends the
+// postbyte and the address or offset bytes. The short forms (direct, zero, 5- and 8-bit offsets)
+// are taken only for values without a forward reference, so a line has the same length in both
+// passes.
+void bldaddr(int i, const uint8_t *modetbl) {
+  if (i == M_NONE) {
+    error(0);  // Syntax
+    return;
+  }
+  uint8_t &op = objbuf[objbufptr - 1];
+  const uint8_t r = uint8_t(idx * 0x20), ind = indirflg;
+  const bool fwd = maxln > ln;
+  const uint16_t e8 = uint16_t(lc + objbufptr + 2), e16 = uint16_t(lc + objbufptr + 3);
+
+  if (i <= M_ACCD) {
+    op |= modetbl[4];
+    put(uint8_t(posttbl[i] + r + ind));
+    return;
+  }
+  if (i == M_EXT || i == M_DIR || i == M_ADR) {
+    if (ind) {
+      op |= modetbl[4];
+      put(0x9F);
+      put16(val);
+    } else if (i == M_DIR || (i == M_ADR && (val >> 8) == dpage && !fwd)) {
+      op |= modetbl[1];
+      put(uint8_t(val));
+    } else {
+      op |= modetbl[5];
+      put16(val);
+    }
+    return;
+  }
+
+  // An expression and an index register.
+  op |= modetbl[4];
+  const bool pcr = idx == 4;
+  if (i == M_EXTIDX) {
+    if (pcr) {
+      put(uint8_t(0x8D + ind));
+      put16(uint16_t(val - e16));
+    } else {
+      put(uint8_t(0x89 + r + ind));
+      put16(val);
+    }
+    return;
+  }
+  if (pcr) {
+    uint16_t off8 = uint16_t(val - e8);
+    if (i == M_DIRIDX) {
+      if (!inbyte(off8)) error(4);  // Value out of range
+      put(uint8_t(0x8C + ind));
+      put(uint8_t(off8));
+    } else if (inbyte(off8) && !fwd) {
+      put(uint8_t(0x8C + ind));
+      put(uint8_t(off8));
+    } else {
+      put(uint8_t(0x8D + ind));
+      put16(uint16_t(val - e16));
+    }
+    return;
+  }
+  if (i == M_ADRIDX && (!inbyte(val) || fwd)) {
+    put(uint8_t(0x89 + r + ind));
+    put16(val);
+  } else if (insmall(val) && !fwd && !ind) {
+    put(val == 0 ? uint8_t(0x84 + r) : uint8_t((val & 0x1F) + r));
+  } else {
+    put(uint8_t(0x88 + r + ind));
+    put(uint8_t(val));
+  }
+}
+
+}  // namespace korlin

@@ -1,0 +1,283 @@
+// dravel: converts a file of S1/S2 records into a flat binary memory image.
+//
+// The image starts at the address of the first data record; gaps are zero bytes and a record at
+// a lower address overwrites what the image holds there. The image is never held in memory: the
+// bytes stream to the output file, whose position is moved for records that jump backward.
+#include "dravel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dravel {
+
+int32_t laddr;
+int32_t topaddr;
+int32_t hiaddr;
+int32_t addr;
+uint8_t cksum;
+uint8_t byte;
+bool ineof;
+std::FILE *fpi;
+std::FILE *fpo;
+std::string ofile;
+
+namespace {
+
+// Input block read from fpi and the next character to hand out of it; output block for fpo and
+// its fill. Large blocks, so that a 16 MiB image costs few system calls and no per-byte call.
+unsigned char inbuf[1 << 16];
+size_t inptr, inlen;
+unsigned char outbuf[1 << 18];
+size_t outptr;
+
+// Value of each character as a hex digit, indexed by its code: a-f like A-F; any other
+// character its code minus 37 hex when above "9", else minus 30 hex, modulo 256.
+constexpr uint8_t digval(int c) {
+  return uint8_t(c >= 'a' && c <= 'f' ? c - 'a' + 10 : c > '9' ? c - 0x37 : c - 0x30);
+}
+struct Digits {
+  uint8_t v[256];
+  constexpr Digits() : v() {
+    for (int c = 0; c < 256; ++c) v[c] = digval(c);
+  }
+};
+constexpr Digits digits;
+constexpr const uint8_t *digtbl = digits.v;
+
+// Reads the next block of fpi into inbuf. Returns false, and sets ineof, at the end of the file.
+bool fill() {
+  inptr = 0;
+  inlen = ineof ? 0 : std::fread(inbuf, 1, sizeof inbuf, fpi);
+  if (inlen == 0) ineof = true;
+  return inlen != 0;
+}
+
+// Hands the bytes waiting in outbuf to fpo.
+void flushout() {
+  if (outptr) std::fwrite(outbuf, 1, outptr, fpo);
+  outptr = 0;
+}
+
+// Writes n zero bytes at the current output position.
+void zerofill(int32_t n) {
+  while (n > 0) {
+    if (outptr == sizeof outbuf) flushout();
+    const size_t k = std::min(size_t(n), sizeof outbuf - outptr);
+    std::memset(outbuf + outptr, 0, k);
+    outptr += k;
+    n -= int32_t(k);
+  }
+}
+
+// Moves the output position to the byte for address a (topaddr <= a <= hiaddr).
+void seekto(int32_t a) {
+  flushout();
+  std::fseek(fpo, long(a - topaddr), SEEK_SET);
+}
+
+// Copies up to leng data bytes straight from inbuf to outbuf, as far as both blocks reach and no
+// CR or Ctrl-Z stands in the way: the same as getbyte and putbyte byte by byte, with the cursors
+// in locals. Updates cksum and byte; returns the number of bytes copied (0 when the next byte
+// needs getbyte).
+int16_t copyrun(int16_t leng) {
+  size_t n = std::min({size_t(leng), (inlen - inptr) / 2, sizeof outbuf - outptr});
+  const unsigned char *p = inbuf + inptr;
+  unsigned char *q = outbuf + outptr;
+  uint8_t ck = cksum, b = byte;
+  size_t k = 0;
+  for (; k < n; ++k, p += 2) {
+    if (p[0] <= 0x1A || p[1] <= 0x1A) break;
+    b = uint8_t(digtbl[p[0]] * 16 + digtbl[p[1]]);
+    q[k] = b;
+    ck = uint8_t(ck + b);
+  }
+  inptr += 2 * k;
+  outptr += k;
+  cksum = ck;
+  byte = b;
+  return int16_t(k);
+}
+
+// Converts one data record whose "S" and type character i ("1" or "2") have been read: reads the
+// count and the address, places the record, copies its data bytes and tests its checksum.
+// Reads and writes laddr, topaddr, hiaddr, addr, cksum and byte; leaves the input after the
+// checksum, or inside the record when it is dropped. Returns false when the input ends inside the
+// record; radr then holds its address as far as read (bytes missing count as 0).
+bool record(int i, int32_t &radr) {
+  cksum = 0;
+  int16_t leng = getbyte();
+  addr = getaddr(i == '1' ? 4 : 6);
+  radr = addr;
+  if (ineof) return false;
+  leng = int16_t(leng - (i == '1' ? 3 : 4));
+
+  if (laddr == -1) {
+    // First data record: it fixes the image's first address.
+    topaddr = laddr = hiaddr = addr;
+  } else if (addr != laddr) {
+    std::printf("Warnning: Address skip at %04X\n", unsigned(addr & 0xFFFF));
+    if (addr < topaddr) {
+      std::printf("Error: address back before top address, ignored.\n");
+      return true;  // the scan passes over the rest of the record
+    }
+    // Zero fill only beyond the bytes the file holds; over those, move the position.
+    if (addr > hiaddr) {
+      if (laddr != hiaddr) seekto(hiaddr);
+      zerofill(addr - hiaddr);
+      hiaddr = addr;
+    } else {
+      seekto(addr);
+    }
+  }
+
+  while (leng > 0) {
+    const int16_t n = copyrun(leng);
+    addr += n;
+    leng = int16_t(leng - n);
+    if (n) continue;
+    byte = getbyte();
+    if (ineof) break;  // a byte not in the file whole is not written
+    putbyte(byte);
+    ++addr;
+    --leng;
+  }
+  if (addr > hiaddr) hiaddr = addr;
+  if (ineof) return false;
+
+  getbyte();  // the checksum byte, added to cksum
+  if (ineof) return false;
+  if (uint8_t(cksum + 1) != 0) std::printf("warnning: CheckSum error at %04X\n", unsigned(laddr & 0xFFFF));
+  laddr = addr;
+  return true;
+}
+
+// Closes the files that are open.
+void closeall() {
+  if (fpi) std::fclose(fpi);
+  if (fpo) {
+    flushout();
+    std::fclose(fpo);
+  }
+  fpi = fpo = nullptr;
+}
+
+} // namespace
+
+void reset() {
+  laddr = -1;
+  topaddr = hiaddr = addr = 0;
+  cksum = byte = 0;
+  ineof = false;
+  inptr = inlen = outptr = 0;
+  fpi = fpo = nullptr;
+  ofile.clear();
+}
+
+int getch() {
+  for (;;) {
+    if (inptr == inlen && !fill()) return EOF;
+    const int c = inbuf[inptr++];
+    if (c > 0x1A) return c;  // the common case: neither CR nor Ctrl-Z
+    if (c == '\r') continue;
+    if (c == 0x1A) {
+      ineof = true;
+      inptr = inlen = 0;  // nothing after it is read
+      return EOF;
+    }
+    return c;
+  }
+}
+
+uint8_t digit(int c) { return digtbl[uint8_t(c)]; }
+
+uint8_t getbyte() {
+  int c1, c2;
+  if (inlen - inptr >= 2 && inbuf[inptr] > 0x1A && inbuf[inptr + 1] > 0x1A) {
+    // Both characters in the block and neither CR nor Ctrl-Z: the common case, taken directly.
+    c1 = inbuf[inptr];
+    c2 = inbuf[inptr + 1];
+    inptr += 2;
+  } else {
+    c1 = getch();
+    c2 = getch();
+    if (ineof) return 0;
+  }
+  const uint8_t b = uint8_t(digtbl[c1] * 16 + digtbl[c2]);
+  cksum = uint8_t(cksum + b);
+  return b;
+}
+
+int32_t getaddr(int len) {
+  int32_t a = 0;
+  for (int k = 0; k < len / 2; ++k) a = a << 8 | getbyte();
+  return a;
+}
+
+void putbyte(uint8_t b) {
+  if (outptr == sizeof outbuf) flushout();
+  outbuf[outptr++] = b;
+}
+
+int run(int argc, char **argv) {
+  reset();
+  std::printf("\n<< S1/S2 record convert to binary file >>>\n");
+  if (argc < 2) {
+    std::printf("Usage:tupsi <s_file.ext> [<bin_file>]\n");
+    return 1;
+  }
+  fpi = std::fopen(argv[1], "rb");
+  if (!fpi) {
+    std::printf("s_file '%s' open error\n", argv[1]);
+    return 1;
+  }
+  std::setvbuf(fpi, nullptr, _IONBF, 0);  // getch reads whole blocks itself
+
+  // The second argument as it stands, else the first cut at its first "." with ".bin" added.
+  if (argc > 2) {
+    ofile = argv[2];
+  } else {
+    const char *p = std::strchr(argv[1], '.');
+    ofile.assign(argv[1], p ? size_t(p - argv[1]) : std::strlen(argv[1]));
+    ofile += ".bin";
+  }
+  fpo = std::fopen(ofile.c_str(), "wb");
+  if (!fpo) {
+    std::printf("bin_file '%s' open error\n", ofile.c_str());
+    closeall();
+    return 1;
+  }
+  std::setvbuf(fpo, nullptr, _IONBF, 0);  // putbyte fills whole blocks itself
+
+  int eflg = 0;
+  while (!ineof && !eflg) {
+    if (getch() != 'S') continue;
+    const int i = getch();
+    switch (i) {
+      case '0':  // header: its characters hold no "S" and are passed over by the scan
+        break;
+      case '1':
+      case '2': {
+        int32_t radr;
+        if (!record(i, radr)) {
+          closeall();
+          std::printf("Error: unexpected end of file in record at %04X\n", unsigned(radr & 0xFFFF));
+          return 1;
+        }
+        break;
+      }
+      case '8':
+      case '9':
+        eflg = 1;
+        break;
+      default:  // the end of the input prints as the byte FF hex
+        std::printf("Invalid record :S%c\n", i);
+        closeall();
+        return 1;
+    }
+  }
+  closeall();
+  std::printf("Convert complete.\n");
+  return 0;
+}
+
+} // namespace dravel

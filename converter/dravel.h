@@ -1,0 +1,53 @@
+// dravel: converts a file of S1/S2 records into a flat binary memory image.
+#ifndef DRAVEL_DRAVEL_H
+#define DRAVEL_DRAVEL_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace dravel {
+
+// Converter state. All of it is static and set to the start-up state by reset(), which run()
+// calls first, so one process can convert any number of times.
+extern int32_t laddr;     // address the output position stands for; -1 before the first record (run)
+extern int32_t topaddr;   // load address of the first record, the output's first byte (run)
+extern int32_t hiaddr;    // address after the highest byte in the output file (run)
+extern int32_t addr;      // load address of the current record, then of the next byte to write (run)
+extern uint8_t cksum;     // sum of the bytes getbyte read since the record's start (getbyte, run)
+extern uint8_t byte;      // last data byte read (run)
+extern bool ineof;        // the input has ended: end of file or a Ctrl-Z byte (getch)
+extern std::FILE *fpi;    // the S-record file (run)
+extern std::FILE *fpo;    // the binary image (run)
+extern std::string ofile; // name of the binary image (run)
+
+// Sets every variable above to its start-up state; closes nothing.
+void reset();
+
+// Reads the next input character from fpi: CR bytes are dropped, a 1A hex byte or the end of the
+// file ends the input. Returns the character (0 to 255), or EOF once the input has ended, when it
+// sets ineof.
+int getch();
+
+// Decodes one character as a hex digit: 0-9, A-F and a-f give 0 to 15; any other character gives
+// its code minus 37 hex when above "9", else minus 30 hex, modulo 256.
+uint8_t digit(int c);
+
+// Reads two characters and returns the byte they encode, 16 times the first digit plus the second,
+// modulo 256, after adding it to cksum. A byte that the input ends inside gives 0 and leaves cksum.
+uint8_t getbyte();
+
+// Reads len / 2 bytes with getbyte (len is 4 or 6 hex digits) and returns them as one number,
+// the first byte most significant.
+int32_t getaddr(int len);
+
+// Writes the byte b to fpo.
+void putbyte(uint8_t b);
+
+// The program: argv[1] is the S-record file, argv[2] the optional image name. Prints its messages
+// on stdout and returns the exit status.
+int run(int argc, char **argv);
+
+} // namespace dravel
+
+#endif

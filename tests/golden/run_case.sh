@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Runs one golden case against a built program.
+#
+#   run_case.sh PROGRAM CASEDIR
+#
+# A case directory holds:
+#   args     the command-line arguments, one per line (absent or empty: none)
+#   in/      files copied into an empty work directory before the run (may be absent)
+#   out/     every file the work directory must hold after the run besides the untouched
+#            inputs, compared byte for byte
+#   stdout   the expected console text, byte for byte
+#   status   the expected exit status
+# Every .s19 file in out/ is also read by srec_info, an independent S-record reader, unless it is
+# empty (a run that stopped in pass 1). With KORLIN_UPDATE=1 the expected files are rewritten from
+# the run instead of compared; review the diff before committing it.
+set -u
+prog=$1
+case=$2
+name=$(basename "$case")
+
+work=$(mktemp -d)
+cap=$(mktemp -d)
+trap 'rm -rf "$work" "$cap"' EXIT
+
+if [ -d "$case/in" ]; then cp -R "$case/in/." "$work/"; fi
+(cd "$work" && find . -type f | LC_ALL=C sort) > "$cap/before"
+while IFS= read -r f; do cksum "$work/$f"; done < "$cap/before" | sed "s#$work/##" > "$cap/before.sum"
+
+args=()
+if [ -f "$case/args" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case/args"
+fi
+
+(cd "$work" && "$prog" "${args[@]+"${args[@]}"}" > "$cap/stdout")
+status=$?
+
+# Files the run produced or changed.
+(cd "$work" && find . -type f | LC_ALL=C sort) > "$cap/after"
+produced=()
+while IFS= read -r f; do
+  sum=$(cksum "$work/$f" | sed "s#$work/##")
+  if ! grep -qxF "$sum" "$cap/before.sum"; then produced+=("${f#./}"); fi
+done < "$cap/after"
+
+if [ "${KORLIN_UPDATE:-0}" = 1 ]; then
+  rm -rf "$case/out"; mkdir -p "$case/out"
+  for f in "${produced[@]+"${produced[@]}"}"; do
+    mkdir -p "$case/out/$(dirname "$f")"; cp "$work/$f" "$case/out/$f"
+  done
+  cp "$cap/stdout" "$case/stdout"
+  echo "$status" > "$case/status"
+  echo "updated $name"
+  exit 0
+fi
+
+fail=0
+want_status=$(cat "$case/status")
+if [ "$status" != "$want_status" ]; then
+  echo "$name: exit status $status, expected $want_status"; fail=1
+fi
+if ! cmp -s "$cap/stdout" "$case/stdout"; then
+  echo "$name: console text differs:"; diff "$case/stdout" "$cap/stdout" | head -40; fail=1
+fi
+for f in "${produced[@]+"${produced[@]}"}"; do
+  if [ ! -f "$case/out/$f" ]; then echo "$name: unexpected output file $f"; fail=1; fi
+done
+if [ -d "$case/out" ]; then
+  while IFS= read -r f; do
+    f=${f#./}
+    if [ ! -f "$work/$f" ]; then echo "$name: missing output file $f"; fail=1; continue; fi
+    if ! cmp -s "$work/$f" "$case/out/$f"; then
+      echo "$name: $f differs:"
+      if [ "${f##*.}" = bin ]; then cmp -l "$case/out/$f" "$work/$f" | head -20
+      else diff "$case/out/$f" "$work/$f" | cat -A | head -40; fi
+      fail=1
+    fi
+  done < <(cd "$case/out" && find . -type f | LC_ALL=C sort)
+fi
+for f in "${produced[@]+"${produced[@]}"}"; do
+  case "$f" in
+    *.s19)
+      if [ -s "$work/$f" ] && ! srec_info "$work/$f" > "$cap/srec" 2>&1; then
+        echo "$name: srec_info rejects $f:"; cat "$cap/srec"; fail=1
+      fi ;;
+  esac
+done
+exit $fail
