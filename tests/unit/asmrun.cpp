@@ -1,0 +1,137 @@
+#include "asmrun.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "state.h"
+
+namespace {
+
+std::string slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int hexval(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  throw std::runtime_error("bad hex digit in object file");
+}
+
+int hexbyte(const std::string &s, size_t p) { return hexval(s.at(p)) * 16 + hexval(s.at(p + 1)); }
+
+// Parses S1 records, checking count and checksum, so no test can pass on a broken record.
+std::vector<srecord> parse(const std::string &s19) {
+  std::vector<srecord> out;
+  std::istringstream in(s19);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line.back() != '\r') throw std::runtime_error("record without CR LF");
+    line.pop_back();
+    if (line == "S9030000FC") continue;
+    if (line.compare(0, 2, "S1") != 0) throw std::runtime_error("not an S1 record: " + line);
+    int count = hexbyte(line, 2);
+    if (line.size() != size_t(4 + 2 * count)) throw std::runtime_error("bad count: " + line);
+    int sum = 0;
+    for (int i = 0; i < count + 1; ++i) sum += hexbyte(line, 2 + 2 * i);
+    if ((sum & 0xFF) != 0xFF) throw std::runtime_error("bad checksum: " + line);
+    srecord r;
+    r.addr = uint16_t(hexbyte(line, 4) << 8 | hexbyte(line, 6));
+    for (int i = 0; i < count - 3; ++i) r.data.push_back(uint8_t(hexbyte(line, 8 + 2 * i)));
+    out.push_back(r);
+  }
+  return out;
+}
+
+int errnum(const std::string &text) {
+  for (int i = 0; i < 8; ++i)
+    if (text == korlin::errmsg[i]) return i;
+  return -1;
+}
+
+}  // namespace
+
+std::vector<uint8_t> asmrun::bytes() const {
+  std::vector<uint8_t> b;
+  for (const srecord &r : records) b.insert(b.end(), r.data.begin(), r.data.end());
+  return b;
+}
+
+std::string hexbytes(const std::vector<uint8_t> &b) {
+  std::string s;
+  char buf[4];
+  for (uint8_t x : b) {
+    std::snprintf(buf, sizeof buf, "%02X", x);
+    if (!s.empty()) s += ' ';
+    s += buf;
+  }
+  return s;
+}
+
+asmrun runkorlin(const std::vector<std::pair<std::string, std::string>> &files,
+                 std::vector<std::string> args) {
+  char tmpl[] = "/tmp/korlintestXXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+  std::string dir = tmpl;
+  char oldcwd[4096];
+  if (!getcwd(oldcwd, sizeof oldcwd) || chdir(dir.c_str()) != 0) throw std::runtime_error("chdir");
+  for (const auto &f : files) std::ofstream(f.first, std::ios::binary) << f.second;
+  if (args.empty())
+    for (const auto &f : files) args.push_back(f.first);
+
+  std::vector<char *> argv;
+  std::string prog = "korlin";
+  argv.push_back(prog.data());
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  char *conbuf = nullptr;
+  size_t conlen = 0;
+  FILE *con = open_memstream(&conbuf, &conlen);
+  asmrun r;
+  r.status = korlin::run(int(argv.size() - 1), argv.data(), con);
+  std::fclose(con);
+  r.console.assign(conbuf, conlen);
+  std::free(conbuf);
+
+  std::string base = args[0].substr(0, args[0].find('.'));
+  r.lst = slurp(base + ".lst");
+  r.s19 = slurp(base + ".s19");
+  if (chdir(oldcwd) != 0) throw std::runtime_error("chdir back");
+  std::string rm = "rm -rf '" + dir + "'";
+  if (std::system(rm.c_str()) != 0) throw std::runtime_error("rm");
+
+  std::string line;
+  r.records = parse(r.s19);
+  size_t st = r.lst.find("\r\nSYMBOL TABLE\r\n\r\n");
+  if (st != std::string::npos) {
+    std::istringstream sym(r.lst.substr(st + 18));
+    while (std::getline(sym, line) && line != "\r") {
+      for (size_t p = 0; p + 13 <= line.size(); p += 16) {
+        std::string name = line.substr(p + 5, 8);
+        name.erase(name.find_last_not_of(' ') + 1);
+        r.symbols[name] = uint16_t(std::stoul(line.substr(p, 4), nullptr, 16));
+      }
+    }
+  }
+  std::istringstream in(r.console);
+  while (std::getline(in, line)) {
+    unsigned long long n;
+    char text[64];
+    if (std::sscanf(line.c_str(), "Line %llu:error %63[^\n]", &n, text) == 2) {
+      r.errlines.push_back(n);
+      r.errnums.push_back(errnum(text));
+    }
+  }
+  return r;
+}
+
+asmrun runsource(const std::string &text) { return runkorlin({{"prog.asm", text}}); }

@@ -1,0 +1,34 @@
+// Runs the assembler in-process on sources written into a fresh temporary directory and returns
+// what the run produced, parsed for the tests.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct srecord {
+  uint16_t addr;
+  std::vector<uint8_t> data;
+};
+
+struct asmrun {
+  int status = -1;
+  std::string console, lst, s19;
+  std::vector<srecord> records;  // the S1 records of the object file, in file order
+  std::vector<int> errnums;      // error numbers of the console's error lines, in order
+  std::vector<uint64_t> errlines;
+  std::map<std::string, uint16_t> symbols;  // from the listing's symbol table
+  std::vector<uint8_t> bytes() const;  // all data bytes, in file order
+};
+
+// files: (name, content) pairs; args: the command line after the program name (default: the
+// names of the files, in order).
+asmrun runkorlin(const std::vector<std::pair<std::string, std::string>> &files,
+                 std::vector<std::string> args = {});
+
+// One source text as prog.asm.
+asmrun runsource(const std::string &text);
+
+std::string hexbytes(const std::vector<uint8_t> &b);  // "86 10"

@@ -1,0 +1,114 @@
+// The driver: passes, the chain of source files, line pieces, exit status and the report of a
+// line that moved between the passes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "asmrun.h"
+
+namespace {
+
+using errs = std::vector<int>;
+using lines = std::vector<uint64_t>;
+
+TEST(driver, lineNumbersRunOnAcrossFiles) {
+  std::string a;
+  for (int i = 0; i < 100; ++i) a += " nop\n";
+  asmrun r = runkorlin({{"a.asm", a}, {"b.asm", " nop\n nop\n zork\n"}, {"c.asm", "C1 fcb 1\n"}},
+                       {"a", "b", "c"});
+  EXPECT_EQ(r.errlines, lines{103});
+  EXPECT_EQ(r.symbols["C1"], 102);
+}
+
+TEST(driver, laterFileLabelIsForwardReference) {
+  asmrun r = runkorlin({{"a.asm", " lda LAST\n"}, {"b.asm", "LAST equ $12\n"}}, {"a", "b"});
+  EXPECT_EQ(hexbytes(r.bytes()), "B6 00 12");
+  EXPECT_TRUE(r.errnums.empty());
+}
+
+TEST(driver, sameFileTwiceRedefinesItsLabels) {
+  asmrun r = runkorlin({{"a.asm", "L nop\n"}}, {"a", "a"});
+  EXPECT_EQ(r.errnums, errs{1});
+  EXPECT_EQ(hexbytes(r.bytes()), "12 12");
+}
+
+TEST(driver, exitStatusIsCappedAt255) {
+  std::string src;
+  for (int i = 0; i < 256; ++i) src += " zork\n";
+  asmrun r = runsource(src);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE(r.console.find("Total errors=256\n"), std::string::npos);
+  src += " zork\n zork\n";
+  EXPECT_EQ(runsource(src).status, 255);
+}
+
+TEST(driver, longLinesComeInPieces) {
+  // 253 characters and a line feed are one line; 254 give a piece and an empty line; the second
+  // piece of a longer line is a line of its own.
+  std::string c253 = "*" + std::string(252, 'x');
+  asmrun r = runsource(c253 + "\n" + c253 + "x\n" + c253 + "x nop\n zork\n");
+  EXPECT_EQ(r.errlines, lines{6});
+  EXPECT_EQ(hexbytes(r.bytes()), "12");
+}
+
+TEST(driver, carriageReturnsDroppedAndCtrlZEnds) {
+  asmrun r = runsource(" n\ro\rp\r\n fcb 1\r\n\x1a zork\n");
+  EXPECT_EQ(hexbytes(r.bytes()), "12 01");
+  EXPECT_TRUE(r.errnums.empty());
+  r = runsource(" fcb 2\x1a");
+  EXPECT_EQ(hexbytes(r.bytes()), "02");
+}
+
+TEST(driver, lastLineWithoutLineFeed) {
+  // The end of the text ends every scan as a line feed would.
+  const std::pair<const char *, const char *> cases[] = {
+      {" lda #1", "86 01"}, {" fcc /AB", "41 42"}, {" fcb 1,2", "01 02"},
+      {" pshs a,b", "34 06"}, {" lda ,x", "A6 84"}, {" ldb #'", "C6 20"},
+  };
+  for (const auto &c : cases) {
+    asmrun r = runsource(c.first);
+    EXPECT_EQ(hexbytes(r.bytes()), c.second) << c.first;
+    EXPECT_TRUE(r.errnums.empty()) << c.first;
+  }
+  // As after a line feed, an operand missing at the end of the text costs two errors.
+  asmrun r = runsource(" lda");
+  EXPECT_EQ(hexbytes(r.bytes()), "96 00");
+  EXPECT_EQ(r.errnums, (errs{0, 0}));
+}
+
+TEST(driver, nulEndsTheLineText) {
+  asmrun r = runsource(std::string(" fcb 1\0,2,3\n fcb 4\n", 20));
+  EXPECT_EQ(hexbytes(r.bytes()), "01 04");
+  EXPECT_TRUE(r.errnums.empty());
+  EXPECT_EQ(r.lst.find('\0'), std::string::npos);
+}
+
+TEST(driver, twoRunsInOneProcessAgree) {
+  const char *src = "L1 lda L2\nL2 fcb 1\n zork\n";
+  asmrun a = runsource(src), b = runsource(src);
+  EXPECT_EQ(a.lst, b.lst);
+  EXPECT_EQ(a.s19, b.s19);
+  EXPECT_EQ(a.console, b.console);
+}
+
+// A line that leaves the location counter elsewhere in pass 2 than in pass 1 gets error 5, once.
+TEST(driver, lineThatMovedIsReported) {
+  // E is 1 in pass 1 (direct form) and F+1 in pass 2 (extended form).
+  asmrun r = runsource(" org $100\nE equ F+1\n lda E\n lda E\nL nop\nF equ $300\n");
+  EXPECT_EQ(r.errnums, errs{5});
+  EXPECT_EQ(r.errlines, lines{3});
+  // An org through a label defined further down moves every later line.
+  r = runsource("B equ C\n org B\n nop\n nop\nC equ $400\n");
+  EXPECT_EQ(r.errnums, errs{5});
+  EXPECT_EQ(r.errlines, lines{2});
+  // An org that reports error 5 itself is not reported twice.
+  r = runsource(" org C\n nop\nC equ $400\n");
+  EXPECT_EQ(r.errnums, errs{5});
+  EXPECT_EQ(r.errlines, lines{1});
+  // Lines that stay where they were are not reported, forward references or not.
+  r = runsource(" lda FWD\n bra FWD\n lbra FWD\n lda FWD,x\nFWD nop\n");
+  EXPECT_TRUE(r.errnums.empty());
+}
+
+}  // namespace
