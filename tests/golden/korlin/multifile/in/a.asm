@@ -1,0 +1,4 @@
+* first file
+START	lda	LAST
+	bsr	SUB
+	fcb	LAST

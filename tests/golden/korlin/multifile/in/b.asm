@@ -1,0 +1,3 @@
+SUB	nop
+	rts
+	zork

@@ -1,0 +1,5 @@
+A nop
+BB nop
+CCC nop
+DDDD nop
+EEEEEEEE nop

@@ -1,0 +1,6 @@
+A nop
+BB nop
+CCC nop
+DDDD nop
+EEEEEEEE nop
+F rts
