@@ -134,4 +134,45 @@ asmrun runkorlin(const std::vector<std::pair<std::string, std::string>> &files,
   return r;
 }
 
+std::vector<listentry> listing(const std::string &lst) {
+  std::vector<listentry> out;
+  std::istringstream in(lst);
+  std::string l;
+  auto hexcol = [](const std::string &col, std::vector<uint8_t> &b) {
+    for (size_t p = 0; p + 1 < col.size() && col[p] != ' '; p += 2) b.push_back(uint8_t(hexbyte(col, p)));
+  };
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (l == "SYMBOL TABLE" || l.compare(0, 13, "Total errors=") == 0) break;
+    if (l.compare(0, 5, "Line ") == 0) continue;
+    if (l.size() >= 23 && l.compare(0, 6, "      ") == 0 && l[10] == ' ' && !out.empty()) {
+      hexcol(l.substr(11, 12), out.back().bytes);  // continuation line
+      continue;
+    }
+    if (l.size() < 24 || l[5] != ' ') continue;
+    std::string text = l.substr(24);
+    if (!text.empty() && (text[0] == '*' || text[0] == ';') && l.compare(6, 18, std::string(18, ' ')) == 0)
+      continue;  // comment line
+    listentry e;
+    e.line = std::stoull(l.substr(0, 5));
+    if (l[6] != ' ') {
+      e.addr = uint16_t(std::stoul(l.substr(6, 4), nullptr, 16));
+      hexcol(l.substr(11, 12), e.bytes);
+    }
+    size_t p = 0;
+    while (p < text.size() && text[p] != ' ' && text[p] != '\t' && text[p] != ':') {
+      if (e.label.size() < 8) e.label += char(text[p] >= 'a' && text[p] <= 'z' ? text[p] - 32 : text[p]);
+      ++p;
+    }
+    if (p < text.size() && text[p] == ':') ++p;
+    while (p < text.size() && text[p] == ' ') ++p;
+    while (p < text.size() && text[p] != ' ') {
+      e.op += char(text[p] >= 'A' && text[p] <= 'Z' ? text[p] + 32 : text[p]);
+      ++p;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
 asmrun runsource(const std::string &text) { return runkorlin({{"prog.asm", text}}); }

@@ -23,6 +23,17 @@ struct asmrun {
   std::vector<uint8_t> bytes() const;  // all data bytes, in file order
 };
 
+// One listing entry of a non-comment line in the ordinary form (equ and set lines included,
+// with no bytes), its continuation lines' bytes appended.
+struct listentry {
+  uint64_t line = 0;
+  uint16_t addr = 0;
+  std::vector<uint8_t> bytes;
+  std::string label;  // as the assembler stores it: upper case, 8 characters
+  std::string op;     // lower case
+};
+std::vector<listentry> listing(const std::string &lst);
+
 // files: (name, content) pairs; args: the command line after the program name (default: the
 // names of the files, in order).
 asmrun runkorlin(const std::vector<std::pair<std::string, std::string>> &files,
