@@ -35,14 +35,14 @@ size_t outptr;
 constexpr uint8_t digval(int c) {
   return uint8_t(c >= 'a' && c <= 'f' ? c - 'a' + 10 : c > '9' ? c - 0x37 : c - 0x30);
 }
-struct Digits {
+struct DigitTable {
   uint8_t v[256];
-  constexpr Digits() : v() {
+  constexpr DigitTable() : v() {
     for (int c = 0; c < 256; ++c) v[c] = digval(c);
   }
 };
-constexpr Digits digits;
-constexpr const uint8_t *digtbl = digits.v;
+constexpr DigitTable digittable;
+constexpr const uint8_t *digtbl = digittable.v;
 
 // Reads the next block of fpi into inbuf. Returns false, and sets ineof, at the end of the file.
 bool fill() {
@@ -146,7 +146,9 @@ bool record(int i, int32_t &radr) {
 
   getbyte();  // the checksum byte, added to cksum
   if (ineof) return false;
-  if (uint8_t(cksum + 1) != 0) std::printf("warnning: CheckSum error at %04X\n", unsigned(laddr & 0xFFFF));
+  // Count, address, data and checksum bytes must sum to FF hex.
+  if (uint8_t(cksum + 1) != 0)
+    std::printf("warnning: CheckSum error at %04X\n", unsigned(laddr & 0xFFFF));
   laddr = addr;
   return true;
 }
@@ -187,8 +189,6 @@ int getch() {
     return c;
   }
 }
-
-uint8_t digit(int c) { return digtbl[uint8_t(c)]; }
 
 uint8_t getbyte() {
   int c1, c2;

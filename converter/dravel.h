@@ -10,10 +10,10 @@ namespace dravel {
 
 // Converter state. All of it is static and set to the start-up state by reset(), which run()
 // calls first, so one process can convert any number of times.
-extern int32_t laddr;     // address the output position stands for; -1 before the first record (run)
+extern int32_t laddr;     // address the output position stands for, -1 before any record (run)
 extern int32_t topaddr;   // load address of the first record, the output's first byte (run)
 extern int32_t hiaddr;    // address after the highest byte in the output file (run)
-extern int32_t addr;      // load address of the current record, then of the next byte to write (run)
+extern int32_t addr;      // load address of the current record, then of the next byte (run)
 extern uint8_t cksum;     // sum of the bytes getbyte read since the record's start (getbyte, run)
 extern uint8_t byte;      // last data byte read (run)
 extern bool ineof;        // the input has ended: end of file or a Ctrl-Z byte (getch)
@@ -21,7 +21,8 @@ extern std::FILE *fpi;    // the S-record file (run)
 extern std::FILE *fpo;    // the binary image (run)
 extern std::string ofile; // name of the binary image (run)
 
-// Sets every variable above to its start-up state; closes nothing.
+// Sets every variable above, and the input and output block cursors, to the start-up state;
+// closes nothing.
 void reset();
 
 // Reads the next input character from fpi: CR bytes are dropped, a 1A hex byte or the end of the
@@ -29,12 +30,10 @@ void reset();
 // sets ineof.
 int getch();
 
-// Decodes one character as a hex digit: 0-9, A-F and a-f give 0 to 15; any other character gives
-// its code minus 37 hex when above "9", else minus 30 hex, modulo 256.
-uint8_t digit(int c);
-
-// Reads two characters and returns the byte they encode, 16 times the first digit plus the second,
-// modulo 256, after adding it to cksum. A byte that the input ends inside gives 0 and leaves cksum.
+// Reads two characters and returns the byte they encode, 16 times the first digit value plus the
+// second, modulo 256, after adding it to cksum. Digit values: 0-9, A-F and a-f give 0 to 15; any
+// other character its code minus 37 hex when above "9", else minus 30 hex, modulo 256. A byte
+// that the input ends inside gives 0 and leaves cksum.
 uint8_t getbyte();
 
 // Reads len / 2 bytes with getbyte (len is 4 or 6 hex digits) and returns them as one number,
