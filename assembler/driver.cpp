@@ -1,5 +1,6 @@
 // The driver: command line, the chain of source files, the two passes in their fixed per-line
 // order, and the end of the run.
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 
@@ -18,32 +19,58 @@ FILE *fps;          // the open source file
 // CR bytes are dropped and a Ctrl-Z byte ends the file.
 uint8_t rdbuf[1 << 16];
 size_t rdpos, rdlen;
+size_t rdclean;  // no CR, NUL or Ctrl-Z stands in rdbuf from rdpos up to this index
 bool rdend;
 
-int rdc() {
-  if (rdpos == rdlen) {
-    if (rdend) return -1;
-    rdlen = std::fread(rdbuf, 1, sizeof rdbuf, fps);
-    rdpos = 0;
-    if (rdlen == 0) {
-      rdend = true;
-      return -1;
-    }
-  }
-  return rdbuf[rdpos++];
+bool refill() {
+  rdpos = rdclean = rdlen = 0;
+  if (rdend) return false;
+  rdlen = std::fread(rdbuf, 1, sizeof rdbuf, fps);
+  if (rdlen == 0) rdend = true;
+  return rdlen != 0;
+}
+
+inline bool special(uint8_t c) { return c == '\r' || c == 0 || c == 0x1A; }
+
+// Finds how far from rdpos the block holds none of the bytes that need handling, looking at
+// most 512 bytes ahead.
+void scanclean() {
+  const uint8_t *p = rdbuf + rdpos;
+  size_t c = std::min(rdlen - rdpos, size_t(512));
+  for (int b : {int('\r'), 0, 0x1A})
+    if (const void *h = std::memchr(p, b, c)) c = size_t(static_cast<const uint8_t *>(h) - p);
+  rdclean = rdpos + c;
 }
 
 // Reads the next line of the open file into inbuf: up to and including its line feed, at most
-// 254 characters (a longer line comes in pieces). A line that arrives without a line feed, the
-// last one of a file or the first piece of a long one, gets one, so every scan ends there. A NUL
-// byte ends the line's text; the rest of its physical line is passed over. Returns false at the
-// end of the file.
+// 254 characters (a longer line comes in pieces); CR bytes are dropped and a Ctrl-Z byte ends the
+// file. A line that arrives without a line feed, the last one of a file or the first piece of a
+// long one, gets one, so every scan ends there. A NUL byte ends the line's text; the rest of its
+// physical line is passed over. Returns false at the end of the file.
 bool readline() {
-  int n = 0, c = 0;
+  int n = 0;
   bool any = false;
-  while (n < LINEMAX) {
-    c = rdc();
-    if (c < 0) break;
+  for (;;) {
+    if (rdpos == rdlen && !refill()) break;
+    if (rdpos >= rdclean) scanclean();
+    // Plain bytes up to the line feed are copied in one piece.
+    const uint8_t *p = rdbuf + rdpos;
+    size_t lim = std::min(rdclean - rdpos, size_t(LINEMAX - n));
+    const uint8_t *lf = static_cast<const uint8_t *>(std::memchr(p, '\n', lim));
+    size_t k = lf ? size_t(lf - p) : lim;
+    std::memcpy(inbuf + n, p, k);
+    n += int(k);
+    rdpos += k;
+    if (k) any = true;
+    if (lf) {
+      inbuf[n++] = '\n';
+      ++rdpos;
+      any = true;
+      break;
+    }
+    if (n >= LINEMAX) break;
+    if (rdpos == rdlen || !special(rdbuf[rdpos])) continue;
+    uint8_t c = rdbuf[rdpos++];
     if (c == '\r') continue;
     any = true;
     if (c == 0x1A) {  // Ctrl-Z: nothing after it is read
@@ -52,19 +79,24 @@ bool readline() {
       any = n > 0;
       break;
     }
-    if (c == 0) {
-      while ((c = rdc()) >= 0 && c != '\n') {
-        if (c == 0x1A) {
-          rdend = true;
-          rdpos = rdlen;
-          break;
-        }
+    // NUL: pass over the rest of the physical line, up to its line feed or a Ctrl-Z.
+    for (;;) {
+      if (rdpos == rdlen && !refill()) break;
+      const uint8_t *q = rdbuf + rdpos;
+      const uint8_t *nl = static_cast<const uint8_t *>(std::memchr(q, '\n', rdlen - rdpos));
+      size_t span = nl ? size_t(nl - q) : rdlen - rdpos;
+      if (std::memchr(q, 0x1A, span)) {
+        rdend = true;
+        rdpos = rdlen;
+        break;
       }
-      c = 0;
-      break;
+      rdpos += span;
+      if (nl) {
+        ++rdpos;
+        break;
+      }
     }
-    inbuf[n++] = uint8_t(c);
-    if (c == '\n') break;
+    break;
   }
   if (!any) return false;
   if (n == 0 || inbuf[n - 1] != '\n') inbuf[n++] = '\n';
@@ -135,6 +167,7 @@ bool iscomment() { return inbuf[0] == '*' || inbuf[0] == ';'; }
 int stop() {
   if (fps) std::fclose(fps);
   fps = nullptr;
+  listflush();
   std::fclose(fpl);
   std::fclose(fpo);
   fpl = fpo = nullptr;
@@ -220,6 +253,7 @@ int run(int argc, char **argv, FILE *console) {
   int len = std::snprintf(buf, sizeof buf, "Total errors=%" PRIu64 "\n", errors);
   listwrite(buf, size_t(len));
   std::fwrite(buf, 1, size_t(len), fpcon);
+  listflush();
   bool lstok = !std::ferror(fpl);
   lstok = std::fclose(fpl) == 0 && lstok;
   fpl = nullptr;

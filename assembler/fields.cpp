@@ -130,6 +130,19 @@ const opcindex opcidx;
 
 inline bool fieldend(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == 0; }
 
+// Per-byte tables of the field scans: which bytes end a field, and the lower-case form of each.
+struct chartbls {
+  bool end[256] = {};
+  uint8_t lower[256] = {};
+  chartbls() {
+    for (int c = 0; c < 256; ++c) lower[c] = uint8_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    end[' '] = end['\t'] = end['\n'] = end[0] = true;
+  }
+};
+const chartbls chartbl;
+
+uint64_t opckey;  // the operation field's first 8 characters packed, as pack() packs a name
+
 }  // namespace
 
 // Reads the label field from the cursor (column 1) into label: up to a blank, tab, line end or
@@ -148,22 +161,23 @@ int getlabel() {
   return taken;
 }
 
-// Moves the cursor past blanks and tabs.
-void skipspc() {
-  while (inbuf[inbufptr] == ' ' || inbuf[inbufptr] == '\t') ++inbufptr;
-}
-
 // Reads the operation field up to a blank, tab or line end into opc (15 characters kept, A-Z
 // lowered to a-z) and empties objbuf. Returns 1 when the field holds at least one character.
 int getopc() {
   objbufptr = 0;
   int start = inbufptr, i = 0;
+  uint64_t k = 0;
   uint8_t c;
-  while (!fieldend(c = inbuf[inbufptr])) {
-    if (i < OPCLEN) opc[i++] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  while (!chartbl.end[c = inbuf[inbufptr]]) {
+    c = chartbl.lower[c];
+    if (i < OPCLEN) {
+      if (i < 8) k |= uint64_t(c) << (8 * i);
+      opc[i++] = char(c);
+    }
     ++inbufptr;
   }
   opc[i] = 0;
+  opckey = k;
   opclen = inbufptr - start;
   return opclen > 0;
 }
@@ -174,7 +188,7 @@ int srchopc() {
   psudcls = 0;
   objbufptr = 0;
   if (opclen == 0 || opclen > MNEMMAX) return -1;
-  int r = opcidx.find(pack(opc, opclen));
+  int r = opcidx.find(opckey);
   if (r < 0) return -1;
   const opcrow &e = opctbl[r];
   objbuf[objbufptr++] = e.b1;

@@ -9,6 +9,7 @@ namespace korlin {
 namespace {
 
 struct labslot {
+  uint64_t key;           // the name packed into one number, for comparing
   char name[LABLEN + 1];  // upper case, NUL-terminated
   uint16_t value;
   uint8_t att;            // attribute byte; entered as 0 and read by nothing
@@ -36,7 +37,7 @@ void labinsert(uint64_t k, int slot) {
 void labgrow() {
   labhash.assign(labhash.size() * 2, 0);
   labhashmask = labhash.size() - 1;
-  for (size_t s = 0; s < labeltbl.size(); ++s) labinsert(labkey(labeltbl[s].name), int(s));
+  for (size_t s = 0; s < labeltbl.size(); ++s) labinsert(labeltbl[s].key, int(s));
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ int srchlabel() {
   uint64_t k = labkey(label);
   for (uint64_t h = labhashof(k) & labhashmask; labhash[h]; h = (h + 1) & labhashmask) {
     int s = labhash[h] - 1;
-    if (std::strncmp(labeltbl[s].name, label, LABLEN) == 0) {
+    if (labeltbl[s].key == k) {
       labelptr = s;
       return 1;
     }
@@ -75,13 +76,14 @@ void labelstep() {
       return;
     }
     labslot s{};
+    s.key = labkey(label);
     std::memcpy(s.name, label, LABLEN);  // label holds 8 characters at most, NUL-padded
     s.value = psudcls == 7 ? 0 : lc;
     s.att = 0;
     s.def = ln;
     labeltbl.push_back(s);
     if (labeltbl.size() * 2 > labhash.size()) labgrow();
-    else labinsert(labkey(s.name), labelptr);
+    else labinsert(s.key, labelptr);
     return;
   }
   if (!found) return;  // entered by no pass 1: the line stays without a slot

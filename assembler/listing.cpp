@@ -11,9 +11,23 @@ namespace {
 
 const char hextbl[] = "0123456789ABCDEF";
 
-char listbuf[LISTMAX + 2];  // columnised source text, then '\n'; format
-int listptr;                // length of the text in listbuf; format
+char listbuf[512];  // columnised source text, built whole and cut to LISTMAX; format
+int listptr;        // length of the text in listbuf; format
 char objlist[13];           // object column: 12 characters; listline
+
+// Output block of the listing, handed to fpl whole.
+char lout[1 << 16];
+size_t loutlen;
+
+void lput(const char *p, size_t n) {
+  if (loutlen + n > sizeof lout) listflush();
+  if (n > sizeof lout) {
+    std::fwrite(p, 1, n, fpl);
+    return;
+  }
+  std::memcpy(lout + loutlen, p, n);
+  loutlen += n;
+}
 
 // Writes two hexadecimal digits of v at buf.
 void hex(char *buf, uint8_t v) {
@@ -23,13 +37,21 @@ void hex(char *buf, uint8_t v) {
 
 // Appends decimal n, at least five digits with leading zeros; returns the new end.
 char *putln(char *p, uint64_t n) {
+  if (n < 100000) {
+    unsigned v = unsigned(n);
+    p[4] = char('0' + v % 10), v /= 10;
+    p[3] = char('0' + v % 10), v /= 10;
+    p[2] = char('0' + v % 10), v /= 10;
+    p[1] = char('0' + v % 10), v /= 10;
+    p[0] = char('0' + v);
+    return p + 5;
+  }
   char d[24];
   int k = 0;
   do {
     d[k++] = char('0' + n % 10);
     n /= 10;
   } while (n);
-  while (k < 5) d[k++] = '0';
   while (k) *p++ = d[--k];
   return p;
 }
@@ -40,80 +62,89 @@ char *put4x(char *p, uint16_t v) {
   return p + 4;
 }
 
-// Text building for format. Every append stops at the text limit, so a long line is cut there.
-inline void app(uint8_t c) {
-  if (listptr < LISTMAX) listbuf[listptr++] = char(c);
-}
-void pad(int k) {
-  app(' ');
-  while (listptr < k) app(' ');
-}
-inline bool blank(uint8_t c) { return c == ' ' || c == '\t'; }
-inline bool fieldend(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == 0; }
+// Per-byte tables of the column formatter: bytes that end a label, a field, a line.
+struct fmttbls {
+  bool labend[256] = {}, fldend[256] = {}, linend[256] = {};
+  fmttbls() {
+    linend['\n'] = linend[0] = true;
+    fldend['\n'] = fldend[0] = fldend[' '] = fldend['\t'] = true;
+    labend['\n'] = labend[0] = labend[' '] = labend['\t'] = labend[':'] = true;
+  }
+};
+const fmttbls fmt;
 
 // Builds listbuf from inbuf for a line of instruction class n: label at 0, operation at 9,
-// operand at 17, comment at 31, each pushed right by a longer field before it.
+// operand at 17, comment at 31, each pushed right by a longer field before it. The text is built
+// whole (a line of 254 characters and its padding fit the buffer) and then cut to LISTMAX
+// characters, which is what stopping every copy at that limit gives.
 void format(int n) {
-  inbufptr = 0;
-  listptr = 0;
-  uint8_t c = ch();
+  const uint8_t *p = inbuf;  // the line always ends in '\n' and NUL
+  char *q = listbuf;
+  auto pad = [&q](int k) {
+    *q++ = ' ';
+    if (q - listbuf < k) {
+      std::memset(q, ' ', size_t(k - (q - listbuf)));
+      q = listbuf + k;
+    }
+  };
+  auto skip = [&p] {
+    while (*p == ' ' || *p == '\t') ++p;
+  };
+  uint8_t c;
   // Label field, shown as written.
-  if (fieldend(c)) {
+  if (fmt.fldend[*p]) {
     pad(9);
   } else {
-    while (!fieldend(c = ch()) && c != ':') app(c), ++inbufptr;
-    if (c == '\n' || c == 0) goto end;
+    while (!fmt.labend[*p]) *q++ = char(*p++);
+    c = *p;
+    if (fmt.linend[c]) goto end;
     if (c == ':') {
-      app(':');
-      while (listptr < 9) app(' ');
-      ++inbufptr;
+      *q++ = ':';
+      while (q - listbuf < 9) *q++ = ' ';
+      ++p;
     } else {
       pad(9);
     }
   }
   // Operation field.
-  skipspc();
-  while (!fieldend(c = ch())) app(c), ++inbufptr;
-  if (!blank(c)) goto end;
+  skip();
+  while (!fmt.fldend[*p]) *q++ = char(*p++);
+  if (fmt.linend[*p]) goto end;
   pad(17);
-  skipspc();
+  skip();
   // Operand field.
   if (n == -1 || n == 1 || psudcls == 9 || psudcls == 10 || psudcls == 13) {
     pad(30);  // no operand column: the rest goes to the comment column
   } else if (psudcls == 2) {
-    uint8_t delim = ch();
-    if (delim == '\n' || delim == 0) goto end;
-    app(delim);
-    ++inbufptr;
-    for (;;) {
-      c = ch();
-      if (c == '\n' || c == 0) goto end;
-      app(c);
-      ++inbufptr;
-      if (c == delim) break;
-    }
+    uint8_t delim = *p;
+    if (fmt.linend[delim]) goto end;
+    *q++ = char(*p++);
+    do {
+      c = *p;
+      if (fmt.linend[c]) goto end;
+      *q++ = char(c);
+      ++p;
+    } while (c != delim);
   } else if (psudcls == 11) {
-    while ((c = ch()) != '\n' && c != 0) app(c), ++inbufptr;
+    while (!fmt.linend[*p]) *q++ = char(*p++);
     goto end;
   } else {
-    while (!fieldend(c = ch())) {
-      app(c);
-      ++inbufptr;
+    while (!fmt.fldend[c = *p]) {
+      *q++ = char(c);
+      ++p;
       if (c == '\'') {  // a quoted character is part of the operand, even a blank
-        c = ch();
-        if (c == '\n' || c == 0) goto end;
-        app(c);
-        ++inbufptr;
+        if (fmt.linend[*p]) goto end;
+        *q++ = char(*p++);
       }
     }
-    if (!blank(c)) goto end;
+    if (fmt.linend[c]) goto end;
   }
   // Comment field.
   pad(31);
-  skipspc();
-  while ((c = ch()) != '\n' && c != 0 && listptr < LISTMAX) app(c), ++inbufptr;
+  skip();
+  while (!fmt.linend[*p]) *q++ = char(*p++);
 end:
-  listbuf[listptr] = 0;
+  listptr = int(q - listbuf) < LISTMAX ? int(q - listbuf) : LISTMAX;
 }
 
 // Fills objlist with up to six bytes of objbuf from position i on; returns the next position.
@@ -126,17 +157,25 @@ int fillobj(int i) {
 
 }  // namespace
 
+// Hands the listing text gathered so far to fpl.
+void listflush() {
+  if (loutlen) std::fwrite(lout, 1, loutlen, fpl);
+  loutlen = 0;
+}
+
+void listreset() { loutlen = 0; }
+
 // Writes text to the listing with every '\n' as CR LF.
 void listwrite(const char *text, size_t len) {
   const char *p = text, *e = text + len;
   while (p < e) {
     const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(e - p)));
     if (!nl) {
-      std::fwrite(p, 1, size_t(e - p), fpl);
+      lput(p, size_t(e - p));
       return;
     }
-    std::fwrite(p, 1, size_t(nl - p), fpl);
-    std::fwrite("\r\n", 1, 2, fpl);
+    lput(p, size_t(nl - p));
+    lput("\r\n", 2);
     p = nl + 1;
   }
 }
@@ -154,7 +193,7 @@ void listcomment() {
   p += inbuflen - 1;
   *p++ = '\r';
   *p++ = '\n';
-  std::fwrite(buf, 1, size_t(p - buf), fpl);
+  lput(buf, size_t(p - buf));
 }
 
 // The entry of a non-comment line of class n: the equ/set form with val, or the ordinary form
@@ -181,7 +220,7 @@ void listline(int n) {
   p += listptr;
   *p++ = '\r';
   *p++ = '\n';
-  std::fwrite(buf, 1, size_t(p - buf), fpl);
+  lput(buf, size_t(p - buf));
   while (i < objbufptr) {
     uint16_t a = uint16_t(lc + i);
     i = fillobj(i);
@@ -193,7 +232,7 @@ void listline(int n) {
     p += 12;
     *p++ = '\r';
     *p++ = '\n';
-    std::fwrite(buf, 1, size_t(p - buf), fpl);
+    lput(buf, size_t(p - buf));
   }
 }
 

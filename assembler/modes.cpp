@@ -1,8 +1,6 @@
 // Addressing modes: the memory-operand parser (index, getmode, getreg) and the address builder
 // (bldaddr) that turns a mode code into the opcode bits, the indexed postbyte and the address or
 // offset bytes.
-#include <cstring>
-
 #include "state.h"
 
 namespace korlin {
@@ -10,7 +8,7 @@ namespace korlin {
 namespace {
 
 // Register names of memory operands; x, y, u, s and pcr are the index registers 0..4.
-const char *const regtbl[] = {"a", "b", "d", "x", "y", "u", "s", "pcr", ""};
+const regtbls regtbl({"a", "b", "d", "x", "y", "u", "s", "pcr"});
 enum { RA = 0, RB = 1, RD = 2, RX = 3, RS = 6, RPCR = 7 };
 
 // Base postbytes of the mode codes 0..7: ,R ,R+ ,R++ ,-R ,--R A,R B,R D,R
@@ -102,20 +100,19 @@ const uint8_t leamode[6]  = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // class 7
 // Reads a run of letters at the cursor and returns the position of that name in tbl (matched
 // without regard to case), or -1. No letter: the cursor stays. Otherwise it ends after the
 // letters, also for a name not in tbl; a run longer than 15 letters names nothing.
-int getreg(const char *const *tbl) {
-  char name[16];
-  int n = 0, run = 0;
+int getreg(const regtbls &tbl) {
+  uint64_t key = 0;
+  int run = 0;
   for (;; ++inbufptr) {
     uint8_t c = ch();
     if (c >= 'A' && c <= 'Z') c = uint8_t(c + 32);
     if (c < 'a' || c > 'z') break;
-    if (n < 15) name[n++] = char(c);
+    if (run < 8) key |= uint64_t(c) << (8 * run);
     ++run;
   }
-  if (run == 0 || run > 15) return -1;
-  name[n] = 0;
-  for (int i = 0; tbl[i][0]; ++i)
-    if (std::strcmp(tbl[i], name) == 0) return i;
+  if (run == 0 || run > 8) return -1;  // no register name has more than 8 letters
+  for (int i = 0; i < tbl.n; ++i)
+    if (tbl.key[i] == key) return i;
   return -1;
 }
 

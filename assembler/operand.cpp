@@ -9,7 +9,7 @@ namespace {
 // Registers of push/pull lists and transfer/exchange pairs. Positions 0..3 are the 8-bit
 // registers, 4..9 the 16-bit ones.
 // Columns: name, transfer/exchange code, push/pull bit.
-const char *const tfrtbl[] = {"a", "b", "cc", "dp", "x", "y", "u", "s", "d", "pc", ""};
+const regtbls tfrtbl({"a", "b", "cc", "dp", "x", "y", "u", "s", "d", "pc"});
 // clang-format off
 const uint8_t tfrval[10] = {0x08, 0x09, 0x0A, 0x0B, 0x01, 0x02, 0x03, 0x04, 0x00, 0x05};
 const uint8_t stkval[10] = {0x02, 0x04, 0x01, 0x08, 0x10, 0x20, 0x40, 0x40, 0x06, 0x80};

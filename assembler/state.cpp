@@ -66,6 +66,7 @@ void reset() {
   ofile.clear();
   passlc.clear();
   labreset();
+  listreset();
   srecreset();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,10 @@ inline uint8_t ch() { return inbufptr <= inbuflen ? inbuf[inbufptr] : 0; }
 
 // Line fields and instruction table.
 int getlabel();
-void skipspc();
+// Moves the cursor past blanks and tabs.
+inline void skipspc() {
+  while (inbuf[inbufptr] == ' ' || inbuf[inbufptr] == '\t') ++inbufptr;
+}
 int getopc();
 int srchopc();
 
@@ -97,7 +101,20 @@ void operand(int m, int n);
 void eoc();
 
 // Addressing modes.
-int getreg(const char *const *tbl);
+// A table of register names (lower case, at most 8 letters), each also packed into one number.
+struct regtbls {
+  int n = 0;
+  const char *name[12] = {};
+  uint64_t key[12] = {};
+  regtbls(std::initializer_list<const char *> names) {
+    for (const char *s : names) {
+      name[n] = s;
+      for (int i = 0; s[i]; ++i) key[n] |= uint64_t(uint8_t(s[i])) << (8 * i);
+      ++n;
+    }
+  }
+};
+int getreg(const regtbls &tbl);
 int index();
 void bldaddr(int i, const uint8_t *modetbl);
 extern const uint8_t dualmode[6], snglmode[6], stormode[6], leamode[6];
@@ -108,6 +125,8 @@ void listline(int n);
 void listerror(const char *text, size_t len);
 void listtotal();
 void listwrite(const char *text, size_t len);
+void listflush();
+void listreset();
 
 // S-record object file.
 void srecreset();

@@ -112,3 +112,96 @@ TEST(driver, lineThatMovedIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reading rules, modelled independently: pieces of at most 254 characters, CR dropped, a NUL
+// ends a line's text and passes over the rest of its physical line, Ctrl-Z ends the file.
+std::vector<std::string> modellines(const std::string &file) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool open = false;
+  for (size_t i = 0; i < file.size(); ++i) {
+    char c = file[i];
+    if (c == '\r') continue;
+    if (c == 0x1A) break;
+    open = true;
+    if (c == '\0') {
+      while (i < file.size() && file[i] != '\n' && file[i] != 0x1A) ++i;
+      if (i < file.size() && file[i] == 0x1A) {
+        out.push_back(cur);
+        return out;
+      }
+      out.push_back(cur);
+      cur.clear();
+      open = false;
+      continue;
+    }
+    cur += c;
+    if (c == '\n') {
+      cur.pop_back();
+      out.push_back(cur);
+      cur.clear();
+      open = false;
+    } else if (cur.size() == 254) {
+      out.push_back(cur);
+      cur.clear();
+      open = false;
+    }
+  }
+  if (open) out.push_back(cur);
+  return out;
+}
+
+}  // namespace
+
+TEST(driver, readerAgreesWithTheRulesAcrossBlocks) {
+  // Comment lines of every length up to 600, with CRs, tabs and now and then a NUL, over several
+  // read blocks; every piece of a long line starts with "*" too, so each is listed as read.
+  uint32_t r = 12345;
+  auto rnd = [&r](uint32_t n) {
+    r = r * 1103515245 + 12345;
+    return (r >> 16) % n;
+  };
+  std::string file;
+  while (file.size() < 300000) {
+    size_t len = rnd(8) == 0 ? rnd(600) : rnd(60);
+    std::string text;
+    for (size_t i = 0; i < len; ++i) {
+      size_t col = text.size();
+      char c = col % 254 == 0 ? '*' : "abc \tXYZ;:'"[rnd(11)];
+      text += c;
+    }
+    std::string raw;
+    for (char c : text) {
+      if (rnd(20) == 0) raw += '\r';
+      raw += c;
+    }
+    if (rnd(40) == 0 && raw.size() > 3) raw.insert(raw.size() / 2, 1, '\0');
+    file += raw + (rnd(2) ? "\r\n" : "\n");
+  }
+  file += "*last line without line feed";
+  std::vector<std::string> want = modellines(file);
+  asmrun run = runsource(file);
+  std::string expect;
+  char num[32];
+  for (size_t i = 0; i < want.size(); ++i) {
+    std::snprintf(num, sizeof num, "%05zu", i + 1);
+    // A piece cut after a NUL may be empty or start with another character: then it is an
+    // ordinary line, listed with the address; compare only the comment lines' text.
+    if (!want[i].empty() && (want[i][0] == '*' || want[i][0] == ';'))
+      expect += std::string(num) + std::string(19, ' ') + want[i] + "\r\n";
+  }
+  std::string got;
+  size_t p = 0;
+  while (p < run.lst.size()) {
+    size_t e = run.lst.find("\r\n", p);
+    std::string l = run.lst.substr(p, e + 2 - p);
+    if (l.size() > 24 && l.compare(5, 19, std::string(19, ' ')) == 0) got += l;
+    p = e + 2;
+  }
+  EXPECT_EQ(got, expect);
+  std::snprintf(num, sizeof num, "\n%05zu ", want.size());
+  EXPECT_NE(run.lst.find(num), std::string::npos);  // the last line has the model's number
+  EXPECT_TRUE(run.errnums.empty());
+}
