@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <filesystem>
 
 #include "state.h"
 
@@ -111,6 +112,14 @@ std::string srcname(const char *arg) {
   return s;
 }
 
+// Whether the file name names one of the source files of the command line.
+bool clobbers(const std::string &name, int argc, char **argv) {
+  std::error_code ec;
+  for (int i = 1; i < argc; ++i)
+    if (std::filesystem::equivalent(name, srcname(argv[i]), ec)) return true;
+  return false;
+}
+
 void con(const char *text) { std::fputs(text, fpcon); }
 
 bool opensource(const char *arg) {
@@ -193,14 +202,15 @@ int run(int argc, char **argv, FILE *console) {
   ofile = base + ".s19";
   lfile = base + ".lst";
   argi = 1;
-  fpl = std::fopen(lfile.c_str(), "wb");
+  // An output file that is one of the sources would destroy it before it is read.
+  fpl = clobbers(lfile, argc, argv) ? nullptr : std::fopen(lfile.c_str(), "wb");
   if (!fpl) {
     std::fprintf(fpcon, "listing file '%s' open error\n", lfile.c_str());
     std::fclose(fps);
     return 1;
   }
   std::setvbuf(fpl, nullptr, _IOFBF, 1 << 16);
-  if (!object(0)) {
+  if (clobbers(ofile, argc, argv) || !object(0)) {
     std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
     std::fclose(fps);
     std::fclose(fpl);
