@@ -29,12 +29,9 @@ bool isxyus(int r) { return r >= RX && r <= RS; }
 bool inbyte(uint16_t v) { return v >= 0xFF80 || v <= 0x007F; }
 bool insmall(uint16_t v) { return v >= 0xFFF0 || v <= 0x000F; }
 
-void put(uint8_t b) {
-  if (objbufptr < OBJMAX) objbuf[objbufptr++] = b;
-}
 void put16(uint16_t v) {
-  put(uint8_t(v >> 8));
-  put(uint8_t(v));
+  putobj(uint8_t(v >> 8));
+  putobj(uint8_t(v));
 }
 
 // After ",": the forms ,R ,R+ ,R++ ,-R ,--R. Returns the mode code 0..4 with idx set, or -1
@@ -166,17 +163,17 @@ void bldaddr(int i, const uint8_t *modetbl) {
 
   if (i <= M_ACCD) {
     op |= modetbl[4];
-    put(uint8_t(posttbl[i] + r + ind));
+    putobj(uint8_t(posttbl[i] + r + ind));
     return;
   }
   if (i == M_EXT || i == M_DIR || i == M_ADR) {
     if (ind) {
       op |= modetbl[4];
-      put(0x9F);
+      putobj(0x9F);
       put16(val);
     } else if (i == M_DIR || (i == M_ADR && (val >> 8) == dpage && !fwd)) {
       op |= modetbl[1];
-      put(uint8_t(val));
+      putobj(uint8_t(val));
     } else {
       op |= modetbl[5];
       put16(val);
@@ -189,10 +186,10 @@ void bldaddr(int i, const uint8_t *modetbl) {
   const bool pcr = idx == 4;
   if (i == M_EXTIDX) {
     if (pcr) {
-      put(uint8_t(0x8D + ind));
+      putobj(uint8_t(0x8D + ind));
       put16(uint16_t(val - e16));
     } else {
-      put(uint8_t(0x89 + r + ind));
+      putobj(uint8_t(0x89 + r + ind));
       put16(val);
     }
     return;
@@ -201,25 +198,25 @@ void bldaddr(int i, const uint8_t *modetbl) {
     uint16_t off8 = uint16_t(val - e8);
     if (i == M_DIRIDX) {
       if (!inbyte(off8)) error(4);  // Value out of range
-      put(uint8_t(0x8C + ind));
-      put(uint8_t(off8));
+      putobj(uint8_t(0x8C + ind));
+      putobj(uint8_t(off8));
     } else if (inbyte(off8) && !fwd) {
-      put(uint8_t(0x8C + ind));
-      put(uint8_t(off8));
+      putobj(uint8_t(0x8C + ind));
+      putobj(uint8_t(off8));
     } else {
-      put(uint8_t(0x8D + ind));
+      putobj(uint8_t(0x8D + ind));
       put16(uint16_t(val - e16));
     }
     return;
   }
   if (i == M_ADRIDX && (!inbyte(val) || fwd)) {
-    put(uint8_t(0x89 + r + ind));
+    putobj(uint8_t(0x89 + r + ind));
     put16(val);
   } else if (insmall(val) && !fwd && !ind) {
-    put(val == 0 ? uint8_t(0x84 + r) : uint8_t((val & 0x1F) + r));
+    putobj(val == 0 ? uint8_t(0x84 + r) : uint8_t((val & 0x1F) + r));
   } else {
-    put(uint8_t(0x88 + r + ind));
-    put(uint8_t(val));
+    putobj(uint8_t(0x88 + r + ind));
+    putobj(uint8_t(val));
   }
 }
 

@@ -15,14 +15,6 @@ const uint8_t tfrval[10] = {0x08, 0x09, 0x0A, 0x0B, 0x01, 0x02, 0x03, 0x04, 0x00
 const uint8_t stkval[10] = {0x02, 0x04, 0x01, 0x08, 0x10, 0x20, 0x40, 0x40, 0x06, 0x80};
 // clang-format on
 
-void put(uint8_t b) {
-  if (objbufptr < OBJMAX) objbuf[objbufptr++] = b;
-}
-
-void eoctest(uint8_t c) {
-  if (c != ' ' && c != '\t' && c != '\n') error(0);  // Syntax
-}
-
 // A memory operand, direct, extended or indexed, optionally inside "[ ]".
 void memory(int n, const uint8_t *modetbl) {
   indirflg = 0;
@@ -49,10 +41,10 @@ void immediate(int n) {
   val = expr();
   if (n == 2) {
     if (val > 255) error(4);  // Value out of range
-    put(uint8_t(val));
+    putobj(uint8_t(val));
   } else {
-    put(uint8_t(val >> 8));
-    put(uint8_t(val));
+    putobj(uint8_t(val >> 8));
+    putobj(uint8_t(val));
   }
   eoc();
 }
@@ -100,14 +92,14 @@ void operand(int m, int n) {
     case 5:  // short branch: offset from the end of the two-byte instruction
       val = uint16_t(expr() - lc - 2);
       if (val >= 0x80 && val < 0xFF80) error(4);  // Value out of range
-      put(uint8_t(val));
+      putobj(uint8_t(val));
       eoc();
       return;
 
     case 10:  // long branch: offset from the end of the whole instruction
       val = uint16_t(expr() - lc - objbufptr - 2);
-      put(uint8_t(val >> 8));
-      put(uint8_t(val));
+      putobj(uint8_t(val >> 8));
+      putobj(uint8_t(val));
       eoc();
       return;
 
@@ -124,7 +116,7 @@ void operand(int m, int n) {
         c = ch();
         ++inbufptr;
       } while (c == ',');
-      put(uint8_t(val));
+      putobj(uint8_t(val));
       eoctest(c);
       return;
     }
@@ -151,7 +143,7 @@ void operand(int m, int n) {
         return;
       }
       val = uint16_t(tfrval[r1] << 4 | tfrval[r2]);
-      put(uint8_t(val));
+      putobj(uint8_t(val));
       eoc();
       return;
     }
@@ -161,12 +153,12 @@ void operand(int m, int n) {
       ++inbufptr;
       if (c != '#') {
         error(0);  // Syntax
-        put(0);
+        putobj(0);
         return;
       }
       val = expr();
       if (val > 255) error(4);  // Value out of range
-      put(uint8_t(val));
+      putobj(uint8_t(val));
       eoc();
       return;
     }

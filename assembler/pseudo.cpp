@@ -8,11 +8,6 @@ namespace {
 // Pseudo-op codes.
 enum : uint8_t { ORG = 1, FCC, FDB, FCB, EQU, RMB, SET, SETDP };
 
-// The end-of-operand test on a character already taken from the line.
-void eoctest(uint8_t c) {
-  if (c != ' ' && c != '\t' && c != '\n') error(0);  // Syntax
-}
-
 bool forward() { return maxln > ln; }
 
 }  // namespace
@@ -42,7 +37,7 @@ void pseudo() {
       while ((c = ch()) != delim && c != '\n') {
         ++inbufptr;
         val = c;
-        if (objbufptr < OBJMAX) objbuf[objbufptr++] = c;
+        putobj(c);
       }
       if (c == delim) {
         ++inbufptr;

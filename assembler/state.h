@@ -100,6 +100,17 @@ void pseudo();
 void operand(int m, int n);
 void eoc();
 
+// Appends one byte to the line's object bytes.
+inline void putobj(uint8_t b) {
+  if (objbufptr < OBJMAX) objbuf[objbufptr++] = b;
+}
+
+// The end-of-operand test on a character already taken from the line: anything but a blank, a
+// tab or the line end is error 0 (Syntax).
+inline void eoctest(uint8_t c) {
+  if (c != ' ' && c != '\t' && c != '\n') error(0);
+}
+
 // Addressing modes.
 // A table of register names (lower case, at most 8 letters), each also packed into one number.
 struct regtbls {
