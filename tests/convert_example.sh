@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# End to end: assembles an example with korlin, converts its object file with dravel, and checks
-# the image against one built by an independent reader (objcopy) from the same S-records.
+# End to end for a shipped example, one source file or a set assembled as one program:
+#  - korlin assembles it with no error;
+#  - the listing's symbol table holds exactly the labels that the sources' label fields define,
+#    read here from the sources themselves, in order of first definition, and each label that is
+#    defined once has the value that the listing shows on its line (its address, or the value of
+#    an equ or set line);
+#  - dravel converts the object file, and the image equals the one an independent reader
+#    (objcopy) builds from the same S-records.
 #
 #   convert_example.sh KORLIN DRAVEL SOURCE...
 set -eu
@@ -17,7 +23,69 @@ for f in "$@"; do args+=("$(basename "$f")"); done
 
 "$korlin" "${args[@]}" > console.txt || { cat console.txt; echo "korlin failed"; exit 1; }
 grep -qx 'Total errors=0' console.txt || { cat console.txt; exit 1; }
-srec_info "$base.s19" > /dev/null
+srec_info "$base.s19" > srec.txt 2>&1 || { cat srec.txt; exit 1; }
+
+# The labels of the sources: the label field starts in column 1 and ends at a blank, a tab, a
+# colon or the line end; upper case, 8 significant characters; comment lines start with * or ;.
+# Written as "NAME LINE OPERATION COUNT", in order of first definition.
+awk '
+  { sub(/\r$/, "") }
+  /^[*;]/ { next }
+  {
+    field = $0; sub(/[ \t:].*/, "", field)
+    if (field == "") next
+    name = toupper(substr(field, 1, 8))
+    rest = substr($0, length(field) + 1); sub(/^:/, "", rest); sub(/^[ \t]+/, "", rest)
+    op = rest; sub(/[ \t].*/, "", op)
+    if (!(name in line)) { order[++n] = name; line[name] = NR; oper[name] = tolower(op) }
+    count[name]++
+  }
+  END { for (i = 1; i <= n; i++) print order[i], line[order[i]], oper[order[i]], count[order[i]] }
+' "${args[@]}" > labels.txt
+
+# The symbol table of the listing: rows of five entries "VVVV NAME    " 16 characters apart,
+# then "Total symbol=N". Written as "NAME VALUE" in table order.
+awk '
+  { sub(/\r$/, "") }
+  $0 == "SYMBOL TABLE" { table = 1; next }
+  table == 1 && $0 == "" { if (rows) table = 2; next }
+  table == 1 {
+    rows++
+    for (k = 0; 16 * k < length($0); k++) {
+      e = substr($0, 16 * k + 1, 13); v = substr(e, 1, 4); nm = substr(e, 6); sub(/ +$/, "", nm)
+      if (nm != "") print nm, v
+    }
+  }
+  /^Total symbol=/ { total = substr($0, 14) }
+  END { if (table) print "TOTAL", total; else print "TOTAL", 0 }
+' "$base.lst" > symbols.txt
+
+cut -d' ' -f1 labels.txt > want.txt
+echo "TOTAL $(wc -l < labels.txt | tr -d ' ')" >> want.txt
+cut -d' ' -f1 symbols.txt | sed '$d' > got.txt
+tail -n 1 symbols.txt >> got.txt
+if ! cmp -s want.txt got.txt; then
+  echo "symbol table differs from the labels of the sources (< sources, > listing):"
+  diff want.txt got.txt || true
+  exit 1
+fi
+
+# Each label defined on one line has the value its listing line shows: columns 12-15 for an
+# equ or set line, else the address in columns 7-10.
+while read -r name ln op count; do
+  [ "$count" = 1 ] || continue
+  entry=$(grep -m1 "^$(printf '%05d ' "$ln")" "$base.lst" | tr -d '\r')
+  case "$op" in
+    equ|set) shown=${entry:11:4} ;;
+    *) shown=${entry:6:4} ;;
+  esac
+  value=$(awk -v n="$name" '$1 == n { print $2 }' symbols.txt)
+  if [ "$shown" != "$value" ]; then
+    echo "$name: symbol table value $value, listing line $ln shows '$shown'"
+    exit 1
+  fi
+done < labels.txt
+
 "$dravel" "$base.s19" > dravel.txt
 grep -qx 'Convert complete.' dravel.txt || { cat dravel.txt; exit 1; }
 if grep -q 'Warnning\|warnning\|Error' dravel.txt; then
@@ -26,4 +94,4 @@ if grep -q 'Warnning\|warnning\|Error' dravel.txt; then
 fi
 objcopy -I srec -O binary "$base.s19" expected.bin
 cmp "$base.bin" expected.bin
-echo "$first: $(wc -c < "$base.bin") bytes, image matches"
+echo "${args[*]}: $(wc -l < labels.txt | tr -d ' ') labels, $(wc -c < "$base.bin") bytes, image matches"
