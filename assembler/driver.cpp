@@ -202,18 +202,20 @@ int run(int argc, char **argv, FILE *console) {
   ofile = base + ".s19";
   lfile = base + ".lst";
   argi = 1;
-  // An output file that is one of the sources would destroy it before it is read.
-  fpl = clobbers(lfile, argc, argv) ? nullptr : std::fopen(lfile.c_str(), "wb");
-  if (!fpl) {
+  // An output file that is one of the sources would destroy it before it is read: it counts as
+  // a file that cannot be created, and neither output file is touched.
+  bool lclob = clobbers(lfile, argc, argv), oclob = !lclob && clobbers(ofile, argc, argv);
+  fpl = lclob || oclob ? nullptr : std::fopen(lfile.c_str(), "wb");
+  if (!fpl && !oclob) {
     std::fprintf(fpcon, "listing file '%s' open error\n", lfile.c_str());
     std::fclose(fps);
     return 1;
   }
-  std::setvbuf(fpl, nullptr, _IOFBF, 1 << 16);
-  if (clobbers(ofile, argc, argv) || !object(0)) {
+  if (fpl) std::setvbuf(fpl, nullptr, _IOFBF, 1 << 16);
+  if (oclob || !object(0)) {
     std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
     std::fclose(fps);
-    std::fclose(fpl);
+    if (fpl) std::fclose(fpl);
     return 1;
   }
 

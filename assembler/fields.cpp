@@ -136,7 +136,7 @@ struct chartbls {
   uint8_t lower[256] = {};
   chartbls() {
     for (int c = 0; c < 256; ++c) lower[c] = uint8_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    end[' '] = end['\t'] = end['\n'] = end[0] = true;
+    for (uint8_t c : {' ', '\t', '\n', '\0'}) end[c] = true;
   }
 };
 const chartbls chartbl;

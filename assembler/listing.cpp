@@ -66,9 +66,9 @@ char *put4x(char *p, uint16_t v) {
 struct fmttbls {
   bool labend[256] = {}, fldend[256] = {}, linend[256] = {};
   fmttbls() {
-    linend['\n'] = linend[0] = true;
-    fldend['\n'] = fldend[0] = fldend[' '] = fldend['\t'] = true;
-    labend['\n'] = labend[0] = labend[' '] = labend['\t'] = labend[':'] = true;
+    for (uint8_t c : {'\n', '\0'}) linend[c] = fldend[c] = labend[c] = true;
+    for (uint8_t c : {' ', '\t'}) fldend[c] = labend[c] = true;
+    labend[uint8_t(':')] = true;
   }
 };
 const fmttbls fmt;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace dravel {
 
@@ -19,6 +20,7 @@ uint8_t byte;
 bool ineof;
 std::FILE *fpi;
 std::FILE *fpo;
+std::FILE *fpcon = stdout;
 std::string ofile;
 
 namespace {
@@ -115,9 +117,9 @@ bool record(int i, int32_t &radr) {
     // First data record: it fixes the image's first address.
     topaddr = laddr = hiaddr = addr;
   } else if (addr != laddr) {
-    std::printf("Warnning: Address skip at %04X\n", unsigned(addr & 0xFFFF));
+    std::fprintf(fpcon, "Warnning: Address skip at %04X\n", unsigned(addr & 0xFFFF));
     if (addr < topaddr) {
-      std::printf("Error: address back before top address, ignored.\n");
+      std::fprintf(fpcon, "Error: address back before top address, ignored.\n");
       return true;  // the scan passes over the rest of the record
     }
     // Zero fill only beyond the bytes the file holds; over those, move the position.
@@ -148,7 +150,7 @@ bool record(int i, int32_t &radr) {
   if (ineof) return false;
   // Count, address, data and checksum bytes must sum to FF hex.
   if (uint8_t(cksum + 1) != 0)
-    std::printf("warnning: CheckSum error at %04X\n", unsigned(laddr & 0xFFFF));
+    std::fprintf(fpcon, "warnning: CheckSum error at %04X\n", unsigned(laddr & 0xFFFF));
   laddr = addr;
   return true;
 }
@@ -172,6 +174,7 @@ void reset() {
   ineof = false;
   inptr = inlen = outptr = 0;
   fpi = fpo = nullptr;
+  fpcon = stdout;
   ofile.clear();
 }
 
@@ -218,16 +221,17 @@ void putbyte(uint8_t b) {
   outbuf[outptr++] = b;
 }
 
-int run(int argc, char **argv) {
+int run(int argc, char **argv, std::FILE *con) {
   reset();
-  std::printf("\n<< S1/S2 record convert to binary file >>>\n");
+  fpcon = con;
+  std::fprintf(fpcon, "\n<< S1/S2 record convert to binary file >>>\n");
   if (argc < 2) {
-    std::printf("Usage:tupsi <s_file.ext> [<bin_file>]\n");
+    std::fprintf(fpcon, "Usage:tupsi <s_file.ext> [<bin_file>]\n");
     return 1;
   }
   fpi = std::fopen(argv[1], "rb");
   if (!fpi) {
-    std::printf("s_file '%s' open error\n", argv[1]);
+    std::fprintf(fpcon, "s_file '%s' open error\n", argv[1]);
     return 1;
   }
   std::setvbuf(fpi, nullptr, _IONBF, 0);  // getch reads whole blocks itself
@@ -240,9 +244,11 @@ int run(int argc, char **argv) {
     ofile.assign(argv[1], p ? size_t(p - argv[1]) : std::strlen(argv[1]));
     ofile += ".bin";
   }
-  fpo = std::fopen(ofile.c_str(), "wb");
+  // An image name that is the S-record file itself would destroy the input before it is read.
+  std::error_code ec;
+  fpo = std::filesystem::equivalent(argv[1], ofile, ec) ? nullptr : std::fopen(ofile.c_str(), "wb");
   if (!fpo) {
-    std::printf("bin_file '%s' open error\n", ofile.c_str());
+    std::fprintf(fpcon, "bin_file '%s' open error\n", ofile.c_str());
     closeall();
     return 1;
   }
@@ -260,7 +266,7 @@ int run(int argc, char **argv) {
         int32_t radr;
         if (!record(i, radr)) {
           closeall();
-          std::printf("Error: unexpected end of file in record at %04X\n", unsigned(radr & 0xFFFF));
+          std::fprintf(fpcon, "Error: unexpected end of file in record at %04X\n", unsigned(radr & 0xFFFF));
           return 1;
         }
         break;
@@ -270,13 +276,13 @@ int run(int argc, char **argv) {
         eflg = 1;
         break;
       default:  // the end of the input prints as the byte FF hex
-        std::printf("Invalid record :S%c\n", i);
+        std::fprintf(fpcon, "Invalid record :S%c\n", i);
         closeall();
         return 1;
     }
   }
   closeall();
-  std::printf("Convert complete.\n");
+  std::fprintf(fpcon, "Convert complete.\n");
   return 0;
 }
 

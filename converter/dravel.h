@@ -19,6 +19,7 @@ extern uint8_t byte;      // last data byte read (run)
 extern bool ineof;        // the input has ended: end of file or a Ctrl-Z byte (getch)
 extern std::FILE *fpi;    // the S-record file (run)
 extern std::FILE *fpo;    // the binary image (run)
+extern std::FILE *fpcon;  // the console: standard output unless run's caller names another (run)
 extern std::string ofile; // name of the binary image (run)
 
 // Sets every variable above, and the input and output block cursors, to the start-up state;
@@ -44,8 +45,8 @@ int32_t getaddr(int len);
 void putbyte(uint8_t b);
 
 // The program: argv[1] is the S-record file, argv[2] the optional image name. Prints its messages
-// on stdout and returns the exit status.
-int run(int argc, char **argv);
+// on con and returns the exit status.
+int run(int argc, char **argv, std::FILE *con = stdout);
 
 } // namespace dravel
 

@@ -1,0 +1,19 @@
+// A plain model of dravel for the fuzz target and the hostile-input tests: the whole image is
+// built in memory by the rules of the converter, so the streaming program can be compared with
+// it byte for byte.
+#pragma once
+
+#include <string>
+
+namespace dravelmodel {
+
+struct result {
+  int status = 0;
+  std::string console;  // banner included
+  std::string image;    // the output file's contents
+};
+
+// The result of converting the S-record text input, the files opening without fault.
+result convert(const std::string &input);
+
+}  // namespace dravelmodel
