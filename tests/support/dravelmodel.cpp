@@ -108,4 +108,22 @@ result convert(const std::string &input) {
   return r;
 }
 
+std::string srecord(int type, uint32_t a, const std::vector<uint8_t> &data) {
+  std::vector<uint8_t> body{uint8_t(data.size() + (type == 1 ? 3 : 4))};
+  if (type == 2) body.push_back(uint8_t(a >> 16));
+  body.push_back(uint8_t(a >> 8));
+  body.push_back(uint8_t(a));
+  body.insert(body.end(), data.begin(), data.end());
+  uint8_t sum = 0;
+  for (uint8_t b : body) sum = uint8_t(sum + b);
+  body.push_back(uint8_t(~sum));
+  std::string s = type == 1 ? "S1" : "S2";
+  char hex[3];
+  for (uint8_t b : body) {
+    std::snprintf(hex, sizeof hex, "%02X", b);
+    s += hex;
+  }
+  return s;
+}
+
 }  // namespace dravelmodel

@@ -67,23 +67,9 @@ void agree(const tempdir &t, const std::string &input, const std::string &what) 
   EXPECT_TRUE(p.image == m.image) << what;
 }
 
-// One record with a correct count and checksum: S1 (two address bytes) or S2 (three).
+// One record with a correct count and checksum and its line end.
 std::string srec(int type, uint32_t a, const std::vector<uint8_t> &data) {
-  std::vector<uint8_t> body{uint8_t(data.size() + (type == 1 ? 3 : 4))};
-  if (type == 2) body.push_back(uint8_t(a >> 16));
-  body.push_back(uint8_t(a >> 8));
-  body.push_back(uint8_t(a));
-  body.insert(body.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : body) sum = uint8_t(sum + b);
-  body.push_back(uint8_t(~sum));
-  std::string s = type == 1 ? "S1" : "S2";
-  char hex[3];
-  for (uint8_t b : body) {
-    std::snprintf(hex, sizeof hex, "%02X", b);
-    s += hex;
-  }
-  return s + "\r\n";
+  return dravelmodel::srecord(type, a, data) + "\r\n";
 }
 
 // A file that uses every placement: header, a first record, one that follows on, a forward jump,

@@ -1,6 +1,7 @@
 // Unit tests of the converter: hex digit decoding by getbyte, repeated runs in one process, and
 // images that cross the converter's input and output blocks.
 #include "dravel.h"
+#include "dravelmodel.h"
 
 #include <gtest/gtest.h>
 
@@ -51,25 +52,6 @@ int convert(const std::string &in, const std::string &out, std::string &console)
   const int status = dravel::run(out.empty() ? 2 : 3, argv);
   console = testing::internal::GetCapturedStdout();
   return status;
-}
-
-// One S1 (3 address bytes false) or S2 record with a correct count and checksum.
-std::string srec(bool s2, uint32_t a, const std::vector<uint8_t> &data) {
-  std::vector<uint8_t> body{uint8_t(data.size() + (s2 ? 4 : 3))};
-  if (s2) body.push_back(uint8_t(a >> 16));
-  body.push_back(uint8_t(a >> 8));
-  body.push_back(uint8_t(a));
-  body.insert(body.end(), data.begin(), data.end());
-  uint8_t sum = 0;
-  for (uint8_t b : body) sum = uint8_t(sum + b);
-  body.push_back(uint8_t(~sum));
-  std::string s = s2 ? "S2" : "S1";
-  char hex[3];
-  for (uint8_t b : body) {
-    std::snprintf(hex, sizeof hex, "%02X", b);
-    s += hex;
-  }
-  return s;
 }
 
 const std::string banner = "\n<< S1/S2 record convert to binary file >>>\n";
@@ -145,14 +127,14 @@ TEST(DravelRun, RepeatedRunsStartFromScratch) {
   std::string console;
 
   // First run: top address 2000, then the input ends inside a record.
-  writefile(t.path("a.s19"), srec(false, 0x2000, {1, 2, 3}) + "\r\nS1072008AA");
+  writefile(t.path("a.s19"), dravelmodel::srecord(1, 0x2000, {1, 2, 3}) + "\r\nS1072008AA");
   EXPECT_EQ(convert(t.path("a.s19"), t.path("a.bin"), console), 1);
   EXPECT_EQ(console, banner + "Warnning: Address skip at 2008\n"
                               "Error: unexpected end of file in record at 2008\n");
   EXPECT_EQ(readfile(t.path("a.bin")), (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0, 0, 0xAA}));
 
   // Second run: records below 2000 are placed normally.
-  writefile(t.path("b.s19"), srec(false, 0x0100, {9, 8}) + "\r\n" + srec(false, 0x0102, {7}) +
+  writefile(t.path("b.s19"), dravelmodel::srecord(1, 0x0100, {9, 8}) + "\r\n" + dravelmodel::srecord(1, 0x0102, {7}) +
                                  "\r\nS9030000FC\r\n");
   EXPECT_EQ(convert(t.path("b.s19"), t.path("b.bin"), console), 0);
   EXPECT_EQ(console, banner + "Convert complete.\n");
@@ -160,7 +142,7 @@ TEST(DravelRun, RepeatedRunsStartFromScratch) {
 
   // A run that stops at an invalid record with more text behind it, then one more normal run,
   // which must not read that text.
-  writefile(t.path("c.s19"), srec(false, 0x4000, {5}) + "\nS7\n" + srec(false, 0x0100, {0xEE}));
+  writefile(t.path("c.s19"), dravelmodel::srecord(1, 0x4000, {5}) + "\nS7\n" + dravelmodel::srecord(1, 0x0100, {0xEE}));
   EXPECT_EQ(convert(t.path("c.s19"), t.path("c.bin"), console), 1);
   EXPECT_EQ(console, banner + "Invalid record :S7\n");
   EXPECT_EQ(readfile(t.path("c.bin")), (std::vector<uint8_t>{5}));
@@ -181,7 +163,7 @@ TEST(DravelRun, LargeImageAcrossBlocks) {
   auto place = [&](uint32_t a, size_t n, bool cr) {
     std::vector<uint8_t> data(n);
     for (uint8_t &b : data) b = rnd();
-    std::string r = srec(true, a, data);
+    std::string r = dravelmodel::srecord(2, a, data);
     if (cr) r.insert(r.size() / 2, "\r");
     text += r + "\r\n";
     for (size_t k = 0; k < n; ++k) mem[a - top + k] = data[k];
