@@ -1,5 +1,5 @@
-// Real 6809 programs written by others: each assembles with 0 errors, the listing and the object
-// file agree byte for byte, and every label defined by its location has its line's address.
+// Real 6809 programs written by others: each assembles with 0 errors and has every property that
+// a run must have.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "asmcheck.h"
 #include "asmrun.h"
 
 namespace {
@@ -36,23 +37,16 @@ TEST_P(corpus, assemblesCleanAndConsistently) {
   EXPECT_TRUE(r.errnums.empty());
   EXPECT_NE(r.console.find("Total errors=0\n"), std::string::npos);
 
-  std::vector<listentry> entries = listing(r.lst);
-  std::vector<std::pair<uint16_t, uint8_t>> fromlst, fromobj;
-  for (const listentry &e : entries)
-    for (size_t i = 0; i < e.bytes.size(); ++i) fromlst.push_back({uint16_t(e.addr + i), e.bytes[i]});
-  for (const srecord &s : r.records)
-    for (size_t i = 0; i < s.data.size(); ++i) fromobj.push_back({uint16_t(s.addr + i), s.data[i]});
-  EXPECT_FALSE(fromobj.empty());
-  EXPECT_TRUE(fromlst == fromobj) << "listing and object file disagree";
-
-  int checked = 0;
-  for (const listentry &e : entries) {
-    if (e.label.empty() || e.op == "equ" || e.op == "set") continue;
-    ASSERT_EQ(r.symbols.count(e.label), 1u) << e.label;
-    EXPECT_EQ(r.symbols[e.label], e.addr) << e.label << " on line " << e.line;
-    ++checked;
-  }
-  EXPECT_GT(checked, 0);
+  // Every property of a run: listing against the source lines, listing bytes against the
+  // object file, the symbol table against the labels and each label against its line.
+  asmcheck::korlinrun k;
+  k.sources = {text.str()};
+  k.status = r.status;
+  k.console = r.console;
+  k.lst = r.lst;
+  k.s19 = r.s19;
+  EXPECT_EQ(asmcheck::check(k), "");
+  EXPECT_FALSE(r.records.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(programs, corpus, ::testing::ValuesIn(programs));
