@@ -3,40 +3,10 @@
 // console text and exit status must have every property asmcheck knows, and a second run of the
 // same input must give the same bytes (nothing of a run survives into the next).
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "asmcheck.h"
-#include "fuzzutil.h"
-#include "state.h"
-
-namespace {
-
-asmcheck::korlinrun assemble(const std::vector<std::string> &files) {
-  static const char *const names[3] = {"p.asm", "q.asm", "r.asm"};
-  std::vector<std::string> args = {"korlin", "p"};  // the first without ".asm": the name rule adds it
-  for (size_t i = 0; i < files.size(); ++i) {
-    fuzzutil::writefile(names[i], files[i]);
-    if (i) args.push_back(names[i]);
-  }
-  std::remove("p.lst");
-  std::remove("p.s19");
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  asmcheck::korlinrun r;
-  r.sources = files;
-  fuzzutil::console con;
-  r.status = korlin::run(int(args.size()), argv.data(), con.f);
-  r.console = con.take();
-  r.lst = fuzzutil::readfile("p.lst");
-  r.s19 = fuzzutil::readfile("p.s19");
-  return r;
-}
-
-}  // namespace
+#include "korlinfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzutil::workdir();
@@ -51,11 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   files.push_back(in.substr(p));
 
-  asmcheck::korlinrun a = assemble(files);
-  std::string f = asmcheck::check(a);
-  if (!f.empty()) fuzzutil::broken(f, size);
-  asmcheck::korlinrun b = assemble(files);
-  if (a.status != b.status || a.console != b.console || a.lst != b.lst || a.s19 != b.s19)
-    fuzzutil::broken("a second run of the same input differs", size);
+  fuzzutil::checkruns(files, size);
   return 0;
 }
