@@ -21,13 +21,17 @@ FILE *fps;          // the open source file
 uint8_t rdbuf[1 << 16];
 size_t rdpos, rdlen;
 size_t rdclean;  // no CR, NUL or Ctrl-Z stands in rdbuf from rdpos up to this index
-bool rdend;
+bool rdend;      // the file has ended: its end, a Ctrl-Z byte or a read error
+bool rderr;      // the file could not be read to its end
 
 bool refill() {
   rdpos = rdclean = rdlen = 0;
   if (rdend) return false;
   rdlen = std::fread(rdbuf, 1, sizeof rdbuf, fps);
-  if (rdlen == 0) rdend = true;
+  if (rdlen == 0) {
+    rdend = true;
+    rderr = std::ferror(fps) != 0;
+  }
   return rdlen != 0;
 }
 
@@ -106,9 +110,24 @@ bool readline() {
   return true;
 }
 
+// Directory separators of a path on this host.
+#ifdef _WIN32
+constexpr const char *PATHSEPS = "/\\:";
+#else
+constexpr const char *PATHSEPS = "/";
+#endif
+
+// Position of the first "." in the file-name part of path (after the last directory separator),
+// or npos when that part has none. A "." in a directory name is not an extension.
+size_t extpos(const std::string &path) {
+  size_t sep = path.find_last_of(PATHSEPS);
+  return path.find('.', sep == std::string::npos ? 0 : sep + 1);
+}
+
+// The source file an argument names: ".asm" appended when its file name has no extension.
 std::string srcname(const char *arg) {
   std::string s = arg;
-  if (s.find('.') == std::string::npos) s += ".asm";
+  if (extpos(s) == std::string::npos) s += ".asm";
   return s;
 }
 
@@ -122,18 +141,25 @@ bool clobbers(const std::string &name, int argc, char **argv) {
 
 void con(const char *text) { std::fputs(text, fpcon); }
 
+// Opens the source file of an argument as fps. A name that cannot be opened, or that is a
+// directory, is reported on the console and gives false.
 bool opensource(const char *arg) {
   sfile = srcname(arg);
   fps = std::fopen(sfile.c_str(), "rb");
   rdpos = rdlen = 0;
-  rdend = false;
+  rdend = rderr = false;
+  std::error_code ec;
+  if (fps && std::filesystem::is_directory(sfile, ec)) {
+    std::fclose(fps);
+    fps = nullptr;
+  }
   if (!fps) std::fprintf(fpcon, "source file '%s' open error\n", sfile.c_str());
   return fps != nullptr;
 }
 
 // The source chain. sel 0 restarts it at the first file (false when that cannot be opened);
 // sel 1 reads the next line into inbuf, moving on from file to file. Returns 1 for a line, 0 at
-// the end of the chain, -1 when a source file cannot be opened.
+// the end of the chain, -1 when a source file cannot be opened or read (reported on the console).
 int source(int sel, int argc, char **argv) {
   if (sel == 0) {
     argi = 1;
@@ -142,6 +168,10 @@ int source(int sel, int argc, char **argv) {
   if (sel != 1) return 0;
   for (;;) {
     if (readline()) return 1;
+    if (rderr) {
+      std::fprintf(fpcon, "source file '%s' read error\n", sfile.c_str());
+      return -1;
+    }
     std::fclose(fps);
     fps = nullptr;
     if (++argi >= argc) return 0;
@@ -189,15 +219,29 @@ int run(int argc, char **argv, FILE *console) {
   reset();
   fpcon = console;
   fps = nullptr;
-  con("MC6809 cross assembler for MS-DOS Ver1.53\n\n");
+  const char *usage = "USAGE:korlin sourcefile[.asm] [sourcefile[.asm]...]\n";
+  // As the only argument, --help and --version answer and touch no file.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    con(usage);
+    con("Assembles the MC6809 source files, in the order given, as one program into a listing\n"
+        "(.lst) and an S-record object file (.s19) named after the first file.\n"
+        "The manual: " KORLIN_MANUAL "\n");
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    con("korlin " KORLIN_VERSION "\n");
+    return 0;
+  }
+  con("MC6809 cross assembler for MS-DOS Ver" KORLIN_VERSION "\n\n");
   if (argc < 2) {
-    con("USAGE:korlin sourcefile[.asm] [sourcefile[.asm]...]\n");
+    con(usage);
     return 1;
   }
 
-  // Output names: the first argument up to its first ".", wherever it stands.
+  // Output names: the first argument up to the first "." of its file name; the directory part
+  // stays, so the outputs go beside the source.
   std::string arg = argv[1];
-  std::string base = arg.substr(0, arg.find('.'));
+  std::string base = arg.substr(0, extpos(arg));
   if (!opensource(argv[1])) return 1;
   ofile = base + ".s19";
   lfile = base + ".lst";

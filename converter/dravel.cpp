@@ -31,6 +31,8 @@ unsigned char inbuf[1 << 16];
 size_t inptr, inlen;
 unsigned char outbuf[1 << 18];
 size_t outptr;
+bool inerr;   // the input could not be read to its end
+bool outerr;  // a write or a move of the output position failed
 
 // Value of each character as a hex digit, indexed by its code: a-f like A-F; any other
 // character its code minus 37 hex when above "9", else minus 30 hex, modulo 256.
@@ -50,13 +52,16 @@ constexpr const uint8_t *digtbl = digittable.v;
 bool fill() {
   inptr = 0;
   inlen = ineof ? 0 : std::fread(inbuf, 1, sizeof inbuf, fpi);
-  if (inlen == 0) ineof = true;
+  if (inlen == 0) {
+    if (!ineof && std::ferror(fpi)) inerr = true;
+    ineof = true;
+  }
   return inlen != 0;
 }
 
 // Hands the bytes waiting in outbuf to fpo.
 void flushout() {
-  if (outptr) std::fwrite(outbuf, 1, outptr, fpo);
+  if (outptr && std::fwrite(outbuf, 1, outptr, fpo) != outptr) outerr = true;
   outptr = 0;
 }
 
@@ -74,7 +79,7 @@ void zerofill(int32_t n) {
 // Moves the output position to the byte for address a (topaddr <= a <= hiaddr).
 void seekto(int32_t a) {
   flushout();
-  std::fseek(fpo, long(a - topaddr), SEEK_SET);
+  if (std::fseek(fpo, long(a - topaddr), SEEK_SET) != 0) outerr = true;
 }
 
 // Copies up to leng data bytes straight from inbuf to outbuf, as far as both blocks reach and no
@@ -155,14 +160,37 @@ bool record(int i, int32_t &radr) {
   return true;
 }
 
-// Closes the files that are open.
-void closeall() {
+// Closes the files that are open. Returns false when the image could not be written whole.
+bool closeall() {
   if (fpi) std::fclose(fpi);
   if (fpo) {
     flushout();
-    std::fclose(fpo);
+    if (std::ferror(fpo)) outerr = true;
+    if (std::fclose(fpo) != 0) outerr = true;
   }
   fpi = fpo = nullptr;
+  return !outerr;
+}
+
+// Directory separators of a path on this host.
+#ifdef _WIN32
+constexpr const char *PATHSEPS = "/\\:";
+#else
+constexpr const char *PATHSEPS = "/";
+#endif
+
+// The image name made from the S-record file's name: up to the first "." of its file-name part
+// (after the last directory separator), then ".bin"; the directory part stays.
+std::string binname(const std::string &sname) {
+  size_t sep = sname.find_last_of(PATHSEPS);
+  return sname.substr(0, sname.find('.', sep == std::string::npos ? 0 : sep + 1)) + ".bin";
+}
+
+// Ends a run that stopped early: closes the files, and says so when the image was not written
+// whole. Returns the exit status 1.
+int stop() {
+  if (!closeall()) std::fprintf(fpcon, "bin_file '%s' write error\n", ofile.c_str());
+  return 1;
 }
 
 } // namespace
@@ -173,6 +201,7 @@ void reset() {
   cksum = byte = 0;
   ineof = false;
   inptr = inlen = outptr = 0;
+  inerr = outerr = false;
   fpi = fpo = nullptr;
   fpcon = stdout;
   ofile.clear();
@@ -224,28 +253,36 @@ void putbyte(uint8_t b) {
 int run(int argc, char **argv, std::FILE *con) {
   reset();
   fpcon = con;
+  const char *usage = "Usage:tupsi <s_file.ext> [<bin_file>]\n";
+  // As the only argument, --help and --version answer and touch no file.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(usage, fpcon);
+    std::fputs("Converts the S1/S2 records of s_file into a flat binary image: bin_file, or the name\n"
+               "of s_file up to its extension with .bin added.\n"
+               "The manual: " DRAVEL_MANUAL "\n", fpcon);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("dravel " DRAVEL_VERSION "\n", fpcon);
+    return 0;
+  }
   std::fprintf(fpcon, "\n<< S1/S2 record convert to binary file >>>\n");
   if (argc < 2) {
-    std::fprintf(fpcon, "Usage:tupsi <s_file.ext> [<bin_file>]\n");
+    std::fputs(usage, fpcon);
     return 1;
   }
-  fpi = std::fopen(argv[1], "rb");
+  // A directory opens on some hosts but is no S-record file.
+  std::error_code ec;
+  fpi = std::filesystem::is_directory(argv[1], ec) ? nullptr : std::fopen(argv[1], "rb");
   if (!fpi) {
     std::fprintf(fpcon, "s_file '%s' open error\n", argv[1]);
     return 1;
   }
   std::setvbuf(fpi, nullptr, _IONBF, 0);  // getch reads whole blocks itself
 
-  // The second argument as it stands, else the first cut at its first "." with ".bin" added.
-  if (argc > 2) {
-    ofile = argv[2];
-  } else {
-    const char *p = std::strchr(argv[1], '.');
-    ofile.assign(argv[1], p ? size_t(p - argv[1]) : std::strlen(argv[1]));
-    ofile += ".bin";
-  }
+  // The second argument as it stands, else the first one's name with ".bin".
+  ofile = argc > 2 ? std::string(argv[2]) : binname(argv[1]);
   // An image name that is the S-record file itself would destroy the input before it is read.
-  std::error_code ec;
   fpo = std::filesystem::equivalent(argv[1], ofile, ec) ? nullptr : std::fopen(ofile.c_str(), "wb");
   if (!fpo) {
     std::fprintf(fpcon, "bin_file '%s' open error\n", ofile.c_str());
@@ -265,9 +302,9 @@ int run(int argc, char **argv, std::FILE *con) {
       case '2': {
         int32_t radr;
         if (!record(i, radr)) {
-          closeall();
+          if (inerr) break;
           std::fprintf(fpcon, "Error: unexpected end of file in record at %04X\n", unsigned(radr & 0xFFFF));
-          return 1;
+          return stop();
         }
         break;
       }
@@ -276,12 +313,19 @@ int run(int argc, char **argv, std::FILE *con) {
         eflg = 1;
         break;
       default:  // the end of the input prints as the byte FF hex
+        if (inerr) break;
         std::fprintf(fpcon, "Invalid record :S%c\n", i);
-        closeall();
-        return 1;
+        return stop();
     }
   }
-  closeall();
+  if (inerr) {
+    std::fprintf(fpcon, "s_file '%s' read error\n", argv[1]);
+    return stop();
+  }
+  if (!closeall()) {
+    std::fprintf(fpcon, "bin_file '%s' write error\n", ofile.c_str());
+    return 1;
+  }
   std::fprintf(fpcon, "Convert complete.\n");
   return 0;
 }

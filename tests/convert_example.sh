@@ -5,13 +5,17 @@
 #    read here from the sources themselves, in order of first definition, and each label that is
 #    defined once has the value that the listing shows on its line (its address, or the value of
 #    an equ or set line);
+#  - an independent reader (srec_info) accepts the object file;
 #  - dravel converts the object file, and the image equals the one an independent reader
 #    (objcopy) builds from the same S-records.
+# SREC_INFO or OBJCOPY may be empty (not installed): every other check still runs, and then the
+# script exits with 77, which the test suite reports as skipped, naming what did not run.
 #
-#   convert_example.sh KORLIN DRAVEL SOURCE...
+#   convert_example.sh KORLIN DRAVEL SREC_INFO OBJCOPY SOURCE...
 set -eu
-korlin=$1 dravel=$2
-shift 2
+korlin=$1 dravel=$2 srec_info=$3 objcopy=$4
+shift 4
+skipped=()
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for f in "$@"; do cp "$f" "$work/"; done
@@ -23,7 +27,11 @@ for f in "$@"; do args+=("$(basename "$f")"); done
 
 "$korlin" "${args[@]}" > console.txt || { cat console.txt; echo "korlin failed"; exit 1; }
 grep -qx 'Total errors=0' console.txt || { cat console.txt; exit 1; }
-srec_info "$base.s19" > srec.txt 2>&1 || { cat srec.txt; exit 1; }
+if [ -n "$srec_info" ]; then
+  "$srec_info" "$base.s19" > srec.txt 2>&1 || { cat srec.txt; exit 1; }
+else
+  skipped+=("the object file read by srec_info (not installed)")
+fi
 
 # The labels of the sources: the label field starts in column 1 and ends at a blank, a tab, a
 # colon or the line end; upper case, 8 significant characters; comment lines start with * or ;.
@@ -92,6 +100,14 @@ if grep -q 'Warnning\|warnning\|Error' dravel.txt; then
   # Records that jump: only the checksum warning would be a fault here.
   ! grep -q 'CheckSum' dravel.txt || { cat dravel.txt; exit 1; }
 fi
-objcopy -I srec -O binary "$base.s19" expected.bin
-cmp "$base.bin" expected.bin
-echo "${args[*]}: $(wc -l < labels.txt | tr -d ' ') labels, $(wc -c < "$base.bin") bytes, image matches"
+if [ -n "$objcopy" ]; then
+  "$objcopy" -I srec -O binary "$base.s19" expected.bin
+  cmp "$base.bin" expected.bin
+  echo "${args[*]}: $(wc -l < labels.txt | tr -d ' ') labels, $(wc -c < "$base.bin") bytes, image matches"
+else
+  skipped+=("the image compared with objcopy's (not installed)")
+fi
+if [ ${#skipped[@]} -gt 0 ]; then
+  printf 'skipped: %s\n' "${skipped[@]}"
+  exit 77
+fi

@@ -18,7 +18,7 @@ groff -man -Tascii -P-cbu -rLL=250n "$kpage" > korlin.txt
 groff -man -Tascii -P-cbu -rLL=250n "$dpage" > dravel.txt
 
 # korlin: usage, a missing source, the eight errors, output files that cannot be created or
-# written.
+# written, a source that cannot be read.
 mkdir k && cd k
 "$korlin" > ../k.out
 "$korlin" nosuch >> ../k.out
@@ -32,7 +32,14 @@ if [ -w /dev/full ]; then
   ln -s /dev/full p.lst && "$korlin" p >> ../k.out; rm -rf p.lst p.s19
   ln -s /dev/full p.s19 && "$korlin" p >> ../k.out; rm -rf p.lst p.s19
 fi
+if [ -r /proc/self/mem ]; then
+  ln -s /proc/self/mem unreadable.asm && "$korlin" unreadable >> ../k.out; rm -f unreadable.*
+fi
 cd ..
+for opt in --help --version; do
+  grep -qE "^ +$opt( |\$)" korlin.txt || { echo "korlin.1 has no entry for $opt"; fail=1; }
+  grep -qE "^ +$opt( |\$)" dravel.txt || { echo "dravel.1 has no entry for $opt"; fail=1; }
+done
 errtexts=$(sed -n 's/^Line [0-9]*:error //p' k.out | sort -u)
 if [ "$(printf '%s\n' "$errtexts" | grep -c .)" != 8 ]; then
   echo "the sample source did not produce all eight errors:"; cat k.out; fail=1
@@ -47,7 +54,8 @@ while IFS= read -r text; do
   grep -qE "^ +$text( |\$)" korlin.txt || { echo "korlin.1 has no entry for the error: $text"; fail=1; }
 done <<< "$errtexts"
 
-# dravel: usage, files that cannot be opened or created, each warning and error, the end.
+# dravel: usage, files that cannot be opened or created, each warning and error, the end, an
+# image that cannot be written, an input that cannot be read.
 mkdir d && cd d
 "$dravel" > ../d.out
 "$dravel" nosuch.s19 >> ../d.out
@@ -59,6 +67,8 @@ printf 'S10501001122C6\nS5030001FB\n' > bad.s19
 "$dravel" bad.s19 >> ../d.out
 printf 'S10501001122C6\nS1050102AA' > cut.s19
 "$dravel" cut.s19 >> ../d.out
+if [ -w /dev/full ]; then ln -s /dev/full full.bin && "$dravel" good.s19 full.bin >> ../d.out; fi
+if [ -r /proc/self/mem ]; then ln -s /proc/self/mem unreadable.s19 && "$dravel" unreadable.s19 >> ../d.out; fi
 cd ..
 for want in 'Address skip' 'address back' 'CheckSum' 'Invalid record' 'unexpected end' 'complete'; do
   grep -q "$want" d.out || { echo "the sample inputs did not produce '$want':"; cat d.out; fail=1; }

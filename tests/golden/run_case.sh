@@ -10,8 +10,8 @@
 #            inputs, compared byte for byte
 #   stdout   the expected console text, byte for byte
 #   status   the expected exit status
-# Every .s19 file in out/ is also read by srec_info, an independent S-record reader, unless it is
-# empty (a run that stopped in pass 1). With KORLIN_UPDATE=1 the expected files are rewritten from
+# The expected .s19 files are read by an independent S-record reader in their own test
+# (srec_check.sh). With KORLIN_UPDATE=1 the expected files are rewritten from
 # the run instead of compared; review the diff before committing it.
 set -u
 prog=$1
@@ -45,7 +45,7 @@ done < "$cap/after"
 if [ "${KORLIN_UPDATE:-0}" = 1 ]; then
   rm -rf "$case/out"; mkdir -p "$case/out"
   for f in "${produced[@]+"${produced[@]}"}"; do
-    mkdir -p "$case/out/$(dirname "$f")"; cp "$work/$f" "$case/out/$f"
+    mkdir -p "$case/out/$(dirname -- "$f")"; cp -- "$work/$f" "$case/out/$f"
   done
   cp "$cap/stdout" "$case/stdout"
   echo "$status" > "$case/status"
@@ -76,12 +76,4 @@ if [ -d "$case/out" ]; then
     fi
   done < <(cd "$case/out" && find . -type f | LC_ALL=C sort)
 fi
-for f in "${produced[@]+"${produced[@]}"}"; do
-  case "$f" in
-    *.s19)
-      if [ -s "$work/$f" ] && ! srec_info "$work/$f" > "$cap/srec" 2>&1; then
-        echo "$name: srec_info rejects $f:"; cat "$cap/srec"; fail=1
-      fi ;;
-  esac
-done
 exit $fail

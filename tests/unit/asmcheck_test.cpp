@@ -29,12 +29,17 @@ bool goldenrun(const fs::path &dir, asmcheck::korlinrun &r) {
   for (std::string l; std::getline(a, l);)
     if (!l.empty()) args.push_back(l);
   if (args.empty()) return false;
-  std::string base = args[0].substr(0, args[0].find('.'));
+  // The "." of an extension is the first one in the file name, after the last "/".
+  auto extpos = [](const std::string &n) {
+    size_t sep = n.rfind('/');
+    return n.find('.', sep == std::string::npos ? 0 : sep + 1);
+  };
+  std::string base = args[0].substr(0, extpos(args[0]));
   if (!fs::exists(dir / "out" / (base + ".lst"))) return false;
   r.console = slurp(dir / "stdout");
   if (r.console.find("Total errors=") == std::string::npos) return false;
   for (std::string n : args) {
-    if (n.find('.') == std::string::npos) n += ".asm";
+    if (extpos(n) == std::string::npos) n += ".asm";
     r.sources.push_back(slurp(dir / "in" / n));
   }
   r.status = std::stoi(slurp(dir / "status"));

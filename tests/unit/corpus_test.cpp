@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,10 +14,10 @@
 
 namespace {
 
-std::string corpusdir() {
-  const char *env = std::getenv("KORLIN_CORPUS");
-  return env ? env : KORLIN_CORPUS_DIR;
-}
+// The folder of the programs: KORLIN_CORPUS when set (then it must be there), else the folder
+// beside the checkout, which a plain clone does not have.
+const char *corpusenv() { return std::getenv("KORLIN_CORPUS"); }
+std::string corpusdir() { return corpusenv() ? corpusenv() : KORLIN_CORPUS_DIR; }
 
 const char *const programs[] = {
     "asmtest", "assist09", "crc32", "disasm", "eforth", "mondeb", "sbcbasic",
@@ -28,6 +29,9 @@ class corpus : public ::testing::TestWithParam<const char *> {};
 TEST_P(corpus, assemblesCleanAndConsistently) {
   std::string name = std::string(GetParam()) + ".asm";
   std::ifstream f(corpusdir() + "/" + name, std::ios::binary);
+  if (!f && !corpusenv() && !std::filesystem::is_directory(corpusdir()))
+    GTEST_SKIP() << "corpus folder not found: " << corpusdir()
+                 << " (set KORLIN_CORPUS to require it elsewhere)";
   ASSERT_TRUE(f) << "corpus file missing: " << corpusdir() << "/" << name;
   std::ostringstream text;
   text << f.rdbuf();

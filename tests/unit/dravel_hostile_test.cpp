@@ -83,13 +83,19 @@ std::string sample() {
 TEST(dravelModel, agreesWithTheGoldenCases) {
   int n = 0;
   for (const auto &e : fs::directory_iterator(fs::path(KORLIN_GOLDEN_DIR) / "dravel")) {
+    // The model converts records: runs that stop at a file or the command line are not its own.
     std::string out = slurp(e.path() / "stdout");
-    if (out.find("open error") != std::string::npos || out.find("Usage:") != std::string::npos) continue;
+    if (out.find("<<") == std::string::npos) continue;  // --help, --version
+    bool fileerror = false;
+    for (const char *m : {"Usage:", "open error", "read error", "write error"})
+      fileerror = fileerror || out.find(m) != std::string::npos;
+    if (fileerror) continue;
     std::istringstream args(slurp(e.path() / "args"));
     std::string in, bin;
     std::getline(args, in);
     if (!std::getline(args, bin) || bin.empty()) {
-      bin = in.substr(0, in.find('.')) + ".bin";
+      size_t sep = in.rfind('/');
+      bin = in.substr(0, in.find('.', sep == std::string::npos ? 0 : sep + 1)) + ".bin";
     }
     dravelmodel::result m = dravelmodel::convert(slurp(e.path() / "in" / in));
     EXPECT_EQ(m.console, out) << e.path().filename();

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# What a new user does first: clone HEAD into a folder with nothing beside it and run there the two
+# Quick start commands, read from README.md itself, with the tools that a new machine lacks hidden
+# (a private mount namespace where an overlay on /usr/bin removes them). Both must succeed, and the
+# checks that need a hidden tool or the corpus must be reported skipped.
+#
+#   .ci/quickstart.sh HIDDEN_LIST
+#
+# HIDDEN_LIST names the programs of /usr/bin to hide, one per line. Needs root (unshare, mount).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+list=$1
+
+# The Quick start commands: the indented command lines of that section, build-and-run first.
+mapfile -t cmds < <(awk '/^## /{ on = ($0 == "## Quick start") } on && /^    [a-z]/ { sub(/^    /, ""); print }' \
+  "$repo/README.md")
+if [ ${#cmds[@]} != 2 ] || [[ ${cmds[0]} != *run-example* ]] || [[ ${cmds[1]} != *ctest* ]]; then
+  echo "README.md: expected two Quick start commands (run-example, then ctest), found:"
+  printf '  %s\n' "${cmds[@]}"
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+git clone -q "$repo" "$work/fresh/korlin"
+
+# Hide every listed program, and every link in /usr/bin that leads to one.
+hide=()
+while IFS= read -r name; do
+  [ -n "$name" ] && [ -e "/usr/bin/$name" -o -L "/usr/bin/$name" ] && hide+=("$name")
+done < "$list"
+for f in /usr/bin/*; do
+  [ -L "$f" ] || continue
+  t=$(basename "$(readlink -f "$f")")
+  for h in "${hide[@]+"${hide[@]}"}"; do [ "$t" = "$h" ] && { hide+=("$(basename "$f")"); break; }; done
+done
+printf '%s\n' "${hide[@]+"${hide[@]}"}" | sort -u > "$work/hide"
+echo "quick start on a fresh clone, hiding $(wc -l < "$work/hide") programs: $(tr '\n' ' ' < "$work/hide")"
+
+unshare -m --propagation private bash -s "$work" <<'INNER'
+set -euo pipefail
+work=$1
+mkdir -p "$work/ovl"
+mount -t tmpfs tmpfs "$work/ovl"
+mkdir "$work/ovl/up" "$work/ovl/wk"
+while IFS= read -r name; do mknod "$work/ovl/up/$name" c 0 0; done < "$work/hide"
+mount -t overlay overlay -o "lowerdir=/usr/bin,upperdir=$work/ovl/up,workdir=$work/ovl/wk" /usr/bin
+while IFS= read -r name; do
+  if command -v "$name" > /dev/null; then echo "still visible: $name"; exit 1; fi
+done < "$work/hide"
+cd "$work/fresh/korlin"
+mapfile -t cmds < <(awk '/^## /{ on = ($0 == "## Quick start") } on && /^    [a-z]/ { sub(/^    /, ""); print }' README.md)
+for i in 0 1; do
+  echo "\$ ${cmds[$i]}"
+  if ! env -u KORLIN_CORPUS bash -c "${cmds[$i]}" > "$work/out$i" 2>&1; then
+    tail -n 60 "$work/out$i"; echo "quick start command failed: ${cmds[$i]}"; exit 1
+  fi
+  tail -n 5 "$work/out$i"
+done
+grep -q '^Total errors=0' "$work/out0" || { echo "run-example printed no clean listing"; exit 1; }
+# What could not run is said, not passed over: the corpus and the srec_info checks are skipped.
+for t in 'programs/corpus\.' 'golden\.srec_info'; do
+  grep -Eq "$t.*Skipped" "$work/out1" || { echo "not reported skipped: $t"; exit 1; }
+done
+echo "quick start: both commands succeed on a fresh clone; $(grep -c 'Skipped' "$work/out1") checks reported skipped"
+INNER
