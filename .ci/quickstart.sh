@@ -62,5 +62,5 @@ grep -q '^Total errors=0' "$work/out0" || { echo "run-example printed no clean l
 for t in 'programs/corpus\.' 'golden\.srec_info'; do
   grep -Eq "$t.*Skipped" "$work/out1" || { echo "not reported skipped: $t"; exit 1; }
 done
-echo "quick start: both commands succeed on a fresh clone; $(grep -c 'Skipped' "$work/out1") checks reported skipped"
+echo "quick start: both commands succeed on a fresh clone; $(grep -c "(Skipped)$" "$work/out1") checks reported skipped"
 INNER
