@@ -44,6 +44,7 @@ mkdir -p "$work/ovl"
 mount -t tmpfs tmpfs "$work/ovl"
 mkdir "$work/ovl/up" "$work/ovl/wk"
 while IFS= read -r name; do mknod "$work/ovl/up/$name" c 0 0; done < "$work/hide"
+# An overlay whose upper layer holds a whiteout (a 0/0 character device) for each program.
 mount -t overlay overlay -o "lowerdir=/usr/bin,upperdir=$work/ovl/up,workdir=$work/ovl/wk" /usr/bin
 while IFS= read -r name; do
   if command -v "$name" > /dev/null; then echo "still visible: $name"; exit 1; fi
