@@ -84,12 +84,14 @@ TEST(driver, nulEndsTheLineText) {
   EXPECT_EQ(r.lst.find('\0'), std::string::npos);
 }
 
+// Nothing a run leaves behind reaches the next run: labels, errors, the direct page.
 TEST(driver, twoRunsInOneProcessAgree) {
-  const char *src = "L1 lda L2\nL2 fcb 1\n zork\n";
-  asmrun a = runsource(src), b = runsource(src);
-  EXPECT_EQ(a.lst, b.lst);
-  EXPECT_EQ(a.s19, b.s19);
-  EXPECT_EQ(a.console, b.console);
+  for (const char *src : {"L1 lda L2\nL2 fcb 1\n zork\n", " lda $1020\n setdp $10\n"}) {
+    asmrun a = runsource(src), b = runsource(src);
+    EXPECT_EQ(a.lst, b.lst) << src;
+    EXPECT_EQ(a.s19, b.s19) << src;
+    EXPECT_EQ(a.console, b.console) << src;
+  }
 }
 
 // A line that leaves the location counter elsewhere in pass 2 than in pass 1 gets error 5, once.

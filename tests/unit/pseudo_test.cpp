@@ -61,12 +61,14 @@ const pseudocase pseudocases[] = {
     {" rmb FWD\nFWD nop\n", "12", {5}},
     {" setdp FWD\nFWD equ 1\n", "", {5}},
     {" setdp 256\n", "", {4}},
+    {" lda $1020\n setdp $10\n", "B6 10 20", {}},
     {" setdp UNDEF\n", "", {3, 5}},
     {" rmb 2 x\n", "", {}},
     {" rmb 2x\n", "", {0}},
     {" ttl any text, (even) this\n nam ??\n pag x\n spc !\n opt ;\n", "", {}},
     {" .area a b\n .module m\n .globl g\n .end\n end x\n", "", {}},
     {" end\n nop\n", "12", {}},
+    {"A equ B\nB equ $1234\n lda A\n", "B6 12 34", {5}},
 };
 // clang-format on
 
