@@ -11,19 +11,23 @@ namespace korlin {
 
 namespace {
 
-std::string sfile;  // source file being read
-std::string lfile;  // listing file name
-int argi;           // argument whose file is being read; 1 is the first source file
-FILE *fps;          // the open source file
+std::string sfile;  // source file being read; opensource
+std::string lfile;  // listing file name; run
+int argi;           // argument whose file is being read, 1 for the first source file; source
+FILE *fps;          // the open source file, or null; opensource, source
+
+constexpr uint8_t CTRLZ = 0x1A;  // ends a source file; nothing after it is read
 
 // Input buffer of the source reader. Bytes are taken by hand so that every host reads alike:
 // CR bytes are dropped and a Ctrl-Z byte ends the file.
 uint8_t rdbuf[1 << 16];
-size_t rdpos, rdlen;
-size_t rdclean;  // no CR, NUL or Ctrl-Z stands in rdbuf from rdpos up to this index
-bool rdend;      // the file has ended: its end, a Ctrl-Z byte or a read error
-bool rderr;      // the file could not be read to its end
+size_t rdpos, rdlen;  // next byte to take, and number of bytes read into rdbuf
+size_t rdclean;       // no CR, NUL or Ctrl-Z stands in rdbuf from rdpos up to this index
+bool rdend;           // the file has ended: its end, a Ctrl-Z byte or a read error
+bool rderr;           // the file could not be read to its end
 
+// Reads the next block of fps into rdbuf from its start. Returns false, with rdend set (and
+// rderr on a read error), when the file has nothing more.
 bool refill() {
   rdpos = rdclean = rdlen = 0;
   if (rdend) return false;
@@ -35,14 +39,15 @@ bool refill() {
   return rdlen != 0;
 }
 
-inline bool special(uint8_t c) { return c == '\r' || c == 0 || c == 0x1A; }
+// Whether the reader must handle byte c itself rather than copy it.
+inline bool special(uint8_t c) { return c == '\r' || c == 0 || c == CTRLZ; }
 
 // Finds how far from rdpos the block holds none of the bytes that need handling, looking at
 // most 512 bytes ahead.
 void scanclean() {
   const uint8_t *p = rdbuf + rdpos;
   size_t c = std::min(rdlen - rdpos, size_t(512));
-  for (int b : {int('\r'), 0, 0x1A})
+  for (int b : {int('\r'), 0, int(CTRLZ)})
     if (const void *h = std::memchr(p, b, c)) c = size_t(static_cast<const uint8_t *>(h) - p);
   rdclean = rdpos + c;
 }
@@ -78,7 +83,7 @@ bool readline() {
     uint8_t c = rdbuf[rdpos++];
     if (c == '\r') continue;
     any = true;
-    if (c == 0x1A) {  // Ctrl-Z: nothing after it is read
+    if (c == CTRLZ) {
       rdend = true;
       rdpos = rdlen;
       any = n > 0;
@@ -90,7 +95,7 @@ bool readline() {
       const uint8_t *q = rdbuf + rdpos;
       const uint8_t *nl = static_cast<const uint8_t *>(std::memchr(q, '\n', rdlen - rdpos));
       size_t span = nl ? size_t(nl - q) : rdlen - rdpos;
-      if (std::memchr(q, 0x1A, span)) {
+      if (std::memchr(q, CTRLZ, span)) {
         rdend = true;
         rdpos = rdlen;
         break;
@@ -139,10 +144,12 @@ bool clobbers(const std::string &name, int argc, char **argv) {
   return false;
 }
 
+// Prints text on the console.
 void con(const char *text) { std::fputs(text, fpcon); }
 
-// Opens the source file of an argument as fps. A name that cannot be opened, or that is a
-// directory, is reported on the console and gives false.
+// Opens the source file of argument arg as fps, with sfile its name, and empties the reader's
+// block. A name that cannot be opened, or that is a directory, is reported on the console and
+// gives false.
 bool opensource(const char *arg) {
   sfile = srcname(arg);
   fps = std::fopen(sfile.c_str(), "rb");
@@ -157,38 +164,44 @@ bool opensource(const char *arg) {
   return fps != nullptr;
 }
 
-// The source chain. sel 0 restarts it at the first file (false when that cannot be opened);
-// sel 1 reads the next line into inbuf, moving on from file to file. Returns 1 for a line, 0 at
-// the end of the chain, -1 when a source file cannot be opened or read (reported on the console).
+// Actions and results of source.
+enum { SRC_RESTART, SRC_NEXT };
+enum { SRC_FAIL = -1, SRC_END = 0, SRC_LINE = 1 };
+
+// The source chain of the files argv[1] to argv[argc - 1]. SRC_RESTART reopens it at the first
+// file (SRC_END, or SRC_FAIL when that cannot be opened); SRC_NEXT reads the next line into inbuf,
+// moving on from file to file (SRC_LINE, SRC_END at the end of the chain, SRC_FAIL when a source
+// file cannot be opened or read, reported on the console). Changes argi, fps and the reader's
+// block.
 int source(int sel, int argc, char **argv) {
-  if (sel == 0) {
+  if (sel == SRC_RESTART) {
     argi = 1;
-    return opensource(argv[1]) ? 0 : -1;
+    return opensource(argv[1]) ? SRC_END : SRC_FAIL;
   }
-  if (sel != 1) return 0;
+  if (sel != SRC_NEXT) return SRC_END;
   for (;;) {
-    if (readline()) return 1;
+    if (readline()) return SRC_LINE;
     if (rderr) {
       std::fprintf(fpcon, "source file '%s' read error\n", sfile.c_str());
-      return -1;
+      return SRC_FAIL;
     }
     std::fclose(fps);
     fps = nullptr;
-    if (++argi >= argc) return 0;
-    if (!opensource(argv[argi])) return -1;
+    if (++argi >= argc) return SRC_END;
+    if (!opensource(argv[argi])) return SRC_FAIL;
   }
 }
 
 // Where the current line leaves the location counter: after its rmb reservation, or after its
-// bytes when it has an operation field.
+// bytes when it has an operation field (m). Reads psudcls, lc, val and objbufptr.
 uint16_t nextlc(int m) {
-  if (psudcls == 6) return uint16_t(lc + val);
+  if (psudcls == P_RMB) return uint16_t(lc + val);
   if (m) return uint16_t(lc + objbufptr);
   return lc;
 }
 
-// The fields, the label step and the operand of a non-comment line; returns the class, m the
-// operation-field flag.
+// The fields, the label step and the operand of a non-comment line, in the fixed order, from
+// the cursor at 0; returns the class, m the operation-field flag. Sets labelflg.
 int assemble(int &m) {
   labelflg = getlabel();
   skipspc();
@@ -200,9 +213,11 @@ int assemble(int &m) {
   return n;
 }
 
+// Whether the current line is a comment line: "*" or ";" in the first column.
 bool iscomment() { return inbuf[0] == '*' || inbuf[0] == ';'; }
 
-// A run stopped by a source file that cannot be opened: the files keep what was written.
+// A run stopped by a source file that cannot be opened or read: the files keep what was
+// written. Closes every open file and returns STATUS_FAIL.
 int stop() {
   if (fps) std::fclose(fps);
   fps = nullptr;
@@ -210,7 +225,7 @@ int stop() {
   std::fclose(fpl);
   std::fclose(fpo);
   fpl = fpo = nullptr;
-  return 1;
+  return STATUS_FAIL;
 }
 
 }  // namespace
@@ -226,23 +241,23 @@ int run(int argc, char **argv, FILE *console) {
     con("Assembles the MC6809 source files, in the order given, as one program into a listing\n"
         "(.lst) and an S-record object file (.s19) named after the first file.\n"
         "The manual: " KORLIN_MANUAL "\n");
-    return 0;
+    return STATUS_OK;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     con("korlin " KORLIN_VERSION "\n");
-    return 0;
+    return STATUS_OK;
   }
   con("MC6809 cross assembler for MS-DOS Ver" KORLIN_VERSION "\n\n");
   if (argc < 2) {
     con(usage);
-    return 1;
+    return STATUS_FAIL;
   }
 
   // Output names: the first argument up to the first "." of its file name; the directory part
   // stays, so the outputs go beside the source.
   std::string arg = argv[1];
   std::string base = arg.substr(0, extpos(arg));
-  if (!opensource(argv[1])) return 1;
+  if (!opensource(argv[1])) return STATUS_FAIL;
   ofile = base + ".s19";
   lfile = base + ".lst";
   argi = 1;
@@ -253,21 +268,21 @@ int run(int argc, char **argv, FILE *console) {
   if (!fpl && !oclob) {
     std::fprintf(fpcon, "listing file '%s' open error\n", lfile.c_str());
     std::fclose(fps);
-    return 1;
+    return STATUS_FAIL;
   }
   if (fpl) std::setvbuf(fpl, nullptr, _IOFBF, 1 << 16);
-  if (oclob || !object(0)) {
+  if (oclob || !object(OBJ_OPEN)) {
     std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
     std::fclose(fps);
     if (fpl) std::fclose(fpl);
-    return 1;
+    return STATUS_FAIL;
   }
 
   // Pass 1: labels get their values; nothing is written or reported. The location each line
   // leaves behind is kept, so pass 2 can tell when a line moved.
   pass = 1;
   int r, m;
-  while ((r = source(1, argc, argv)) > 0) {
+  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) {
     inbufptr = 0;
     ++ln;
     if (!iscomment()) {
@@ -276,15 +291,15 @@ int run(int argc, char **argv, FILE *console) {
     }
     passlc.push_back(lc);
   }
-  if (r < 0) return stop();
+  if (r == SRC_FAIL) return stop();
 
   // Pass 2: the same decisions with every label known; all output.
-  if (source(0, argc, argv) < 0) return stop();
+  if (source(SRC_RESTART, argc, argv) == SRC_FAIL) return stop();
   ln = 0;
   lc = 0;
   dpage = 0;
   pass = 2;
-  while ((r = source(1, argc, argv)) > 0) {
+  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) {
     inbufptr = 0;
     ++ln;
     if (iscomment()) {
@@ -295,15 +310,15 @@ int run(int argc, char **argv, FILE *console) {
     uint16_t next = nextlc(m);
     // A line that leaves the location counter elsewhere than in pass 1 moved every later label.
     if (!err5seen && ln <= passlc.size() && passlc[ln - 1] != next)
-      error(5);  // Forward reference label
-    if (m && n == -1) error(6);  // Unknown opcode
+      error(E_FWDREF);
+    if (m && n == C_UNKNOWN) error(E_OPCODE);
     listline(n);
-    object(1);
+    object(OBJ_LINE);
     lc = next;
   }
-  if (r < 0) return stop();
+  if (r == SRC_FAIL) return stop();
 
-  bool objok = object(2);
+  bool objok = object(OBJ_CLOSE);
   symbollist();
   char buf[48];
   int len = std::snprintf(buf, sizeof buf, "Total errors=%" PRIu64 "\n", errors);
@@ -316,8 +331,8 @@ int run(int argc, char **argv, FILE *console) {
   if (!lstok) std::fprintf(fpcon, "listing file '%s' write error\n", lfile.c_str());
   if (!objok) std::fprintf(fpcon, "object file '%s' write error\n", ofile.c_str());
   std::fflush(fpcon);
-  if (!lstok || !objok) return 1;
-  return errors > 255 ? 255 : int(errors);
+  if (!lstok || !objok) return STATUS_FAIL;
+  return errors > STATUS_MAX ? STATUS_MAX : int(errors);
 }
 
 }  // namespace korlin

@@ -5,6 +5,8 @@ namespace korlin {
 
 namespace {
 
+// Character classes of the scan: decimal digit, letter, upper-case form, symbol character,
+// operator.
 inline bool isdec(uint8_t c) { return c >= '0' && c <= '9'; }
 inline bool isletter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
@@ -15,7 +17,7 @@ inline bool isop(uint8_t c) {
 
 // A symbol whose first character has been consumed: the name goes into label (8 characters kept,
 // upper case) and is looked up; "." alone is the location counter. Raises maxln to the label's
-// definition line, or to the undefined mark with error 3.
+// definition line, or to UNDEFLN with E_UNDEF.
 uint16_t symbol(uint8_t first) {
   int i = 0;
   label[i++] = char(upper(first));
@@ -24,7 +26,7 @@ uint16_t symbol(uint8_t first) {
   label[i] = 0;
   if (i == 1 && first == '.') return lc;
   if (!srchlabel()) {
-    error(3);  // Undefined label
+    error(E_UNDEF);
     maxln = UNDEFLN;
     return 0;
   }
@@ -33,7 +35,7 @@ uint16_t symbol(uint8_t first) {
 }
 
 // Reads one term at the cursor and leaves the cursor on the first character after it. A
-// character that cannot begin a term is consumed with error 0 and gives 0.
+// character that cannot begin a term is consumed with E_SYNTAX and gives 0.
 uint16_t term() {
   uint8_t c = ch();
   ++inbufptr;
@@ -65,15 +67,12 @@ uint16_t term() {
     case '*':
       return lc;
   }
-  error(0);  // Syntax
+  error(E_SYNTAX);
   return 0;
 }
 
 }  // namespace
 
-// Evaluates the expression at the cursor: an optional sign, then terms joined by + - * / & |
-// without precedence. Leaves the cursor on the character that ended the expression; maxln holds
-// the highest definition line of the labels used (0 for none, UNDEFLN for an undefined one).
 uint16_t expr() {
   maxln = 0;
   uint16_t acc = 0;
@@ -87,7 +86,7 @@ uint16_t expr() {
       case '*': acc = uint16_t(uint32_t(acc) * t); break;
       case '/':
         if (t == 0) {
-          error(4);  // Value out of range
+          error(E_RANGE);  // division by zero
           acc = 0;
         } else {
           acc = uint16_t(acc / t);

@@ -7,11 +7,12 @@ namespace korlin {
 
 namespace {
 
+// One entry of the instruction table.
 struct opcrow {
   const char *name;  // mnemonic, lower case
   uint8_t n;         // number of table bytes, 1 or 2
-  uint8_t b1, b2;    // opcode (or page prefix and opcode); pseudo-op code for class 0
-  uint8_t cls;       // instruction class 0..11
+  uint8_t b1, b2;    // opcode (or page prefix and opcode); the pseudo-op code for C_PSEUDO
+  uint8_t cls;       // instruction class (C_ codes)
 };
 
 // The instruction table, in search order.
@@ -19,77 +20,92 @@ struct opcrow {
 // clang-format off
 constexpr opcrow opctbl[] = {
     // Pseudo-operations: the byte is the pseudo-op code.
-    {"org", 1, 1, 0, 0},      {"fcc", 1, 2, 0, 0},      {"fdb", 1, 3, 0, 0},
-    {"fcb", 1, 4, 0, 0},      {"equ", 1, 5, 0, 0},      {"rmb", 1, 6, 0, 0},
-    {"set", 1, 7, 0, 0},      {"setdp", 1, 8, 0, 0},    {"pag", 1, 9, 0, 0},
-    {"end", 1, 10, 0, 0},     {"ttl", 1, 11, 0, 0},     {"nam", 1, 12, 0, 0},
-    {"spc", 1, 13, 0, 0},     {"opt", 1, 14, 0, 0},
-    {".db", 1, 4, 0, 0},      {".dw", 1, 3, 0, 0},      {".ds", 1, 6, 0, 0},
-    {".module", 1, 12, 0, 0}, {".globl", 1, 12, 0, 0},  {".end", 1, 10, 0, 0},
-    {".area", 1, 11, 0, 0},
+    {"org", 1, P_ORG, 0, C_PSEUDO},     {"fcc", 1, P_FCC, 0, C_PSEUDO},
+    {"fdb", 1, P_FDB, 0, C_PSEUDO},     {"fcb", 1, P_FCB, 0, C_PSEUDO},
+    {"equ", 1, P_EQU, 0, C_PSEUDO},     {"rmb", 1, P_RMB, 0, C_PSEUDO},
+    {"set", 1, P_SET, 0, C_PSEUDO},     {"setdp", 1, P_SETDP, 0, C_PSEUDO},
+    {"pag", 1, P_PAG, 0, C_PSEUDO},     {"end", 1, P_END, 0, C_PSEUDO},
+    {"ttl", 1, P_TTL, 0, C_PSEUDO},     {"nam", 1, P_NAM, 0, C_PSEUDO},
+    {"spc", 1, P_SPC, 0, C_PSEUDO},     {"opt", 1, P_OPT, 0, C_PSEUDO},
+    {".db", 1, P_FCB, 0, C_PSEUDO},     {".dw", 1, P_FDB, 0, C_PSEUDO},
+    {".ds", 1, P_RMB, 0, C_PSEUDO},     {".module", 1, P_NAM, 0, C_PSEUDO},
+    {".globl", 1, P_NAM, 0, C_PSEUDO},  {".end", 1, P_END, 0, C_PSEUDO},
+    {".area", 1, P_TTL, 0, C_PSEUDO},
     // Inherent: the bytes are the whole instruction.
-    {"abx", 1, 0x3A, 0, 1},   {"asla", 1, 0x48, 0, 1},  {"aslb", 1, 0x58, 0, 1},
-    {"asra", 1, 0x47, 0, 1},  {"asrb", 1, 0x57, 0, 1},  {"clra", 1, 0x4F, 0, 1},
-    {"clrb", 1, 0x5F, 0, 1},  {"coma", 1, 0x43, 0, 1},  {"comb", 1, 0x53, 0, 1},
-    {"daa", 1, 0x19, 0, 1},   {"deca", 1, 0x4A, 0, 1},  {"decb", 1, 0x5A, 0, 1},
-    {"inca", 1, 0x4C, 0, 1},  {"incb", 1, 0x5C, 0, 1},  {"lsla", 1, 0x48, 0, 1},
-    {"lslb", 1, 0x58, 0, 1},  {"lsra", 1, 0x44, 0, 1},  {"lsrb", 1, 0x54, 0, 1},
-    {"mul", 1, 0x3D, 0, 1},   {"nega", 1, 0x40, 0, 1},  {"negb", 1, 0x50, 0, 1},
-    {"nop", 1, 0x12, 0, 1},   {"rola", 1, 0x49, 0, 1},  {"rolb", 1, 0x59, 0, 1},
-    {"rora", 1, 0x46, 0, 1},  {"rorb", 1, 0x56, 0, 1},  {"rti", 1, 0x3B, 0, 1},
-    {"rts", 1, 0x39, 0, 1},   {"sex", 1, 0x1D, 0, 1},   {"swi", 1, 0x3F, 0, 1},
-    {"swi2", 2, 0x10, 0x3F, 1}, {"swi3", 2, 0x11, 0x3F, 1}, {"sync", 1, 0x13, 0, 1},
-    {"tsta", 1, 0x4D, 0, 1},  {"tstb", 1, 0x5D, 0, 1},  {"psha", 2, 0x34, 0x02, 1},
-    {"pula", 2, 0x35, 0x02, 1},
+    {"abx", 1, 0x3A, 0, C_INHERENT},     {"asla", 1, 0x48, 0, C_INHERENT},
+    {"aslb", 1, 0x58, 0, C_INHERENT},    {"asra", 1, 0x47, 0, C_INHERENT},
+    {"asrb", 1, 0x57, 0, C_INHERENT},    {"clra", 1, 0x4F, 0, C_INHERENT},
+    {"clrb", 1, 0x5F, 0, C_INHERENT},    {"coma", 1, 0x43, 0, C_INHERENT},
+    {"comb", 1, 0x53, 0, C_INHERENT},    {"daa", 1, 0x19, 0, C_INHERENT},
+    {"deca", 1, 0x4A, 0, C_INHERENT},    {"decb", 1, 0x5A, 0, C_INHERENT},
+    {"inca", 1, 0x4C, 0, C_INHERENT},    {"incb", 1, 0x5C, 0, C_INHERENT},
+    {"lsla", 1, 0x48, 0, C_INHERENT},    {"lslb", 1, 0x58, 0, C_INHERENT},
+    {"lsra", 1, 0x44, 0, C_INHERENT},    {"lsrb", 1, 0x54, 0, C_INHERENT},
+    {"mul", 1, 0x3D, 0, C_INHERENT},     {"nega", 1, 0x40, 0, C_INHERENT},
+    {"negb", 1, 0x50, 0, C_INHERENT},    {"nop", 1, 0x12, 0, C_INHERENT},
+    {"rola", 1, 0x49, 0, C_INHERENT},    {"rolb", 1, 0x59, 0, C_INHERENT},
+    {"rora", 1, 0x46, 0, C_INHERENT},    {"rorb", 1, 0x56, 0, C_INHERENT},
+    {"rti", 1, 0x3B, 0, C_INHERENT},     {"rts", 1, 0x39, 0, C_INHERENT},
+    {"sex", 1, 0x1D, 0, C_INHERENT},     {"swi", 1, 0x3F, 0, C_INHERENT},
+    {"swi2", 2, 0x10, 0x3F, C_INHERENT}, {"swi3", 2, 0x11, 0x3F, C_INHERENT},
+    {"sync", 1, 0x13, 0, C_INHERENT},    {"tsta", 1, 0x4D, 0, C_INHERENT},
+    {"tstb", 1, 0x5D, 0, C_INHERENT},    {"psha", 2, 0x34, 0x02, C_INHERENT},
+    {"pula", 2, 0x35, 0x02, C_INHERENT},
     // 8-bit accumulator memory operations: immediate opcode.
-    {"adca", 1, 0x89, 0, 2},  {"adcb", 1, 0xC9, 0, 2},  {"adda", 1, 0x8B, 0, 2},
-    {"addb", 1, 0xCB, 0, 2},  {"anda", 1, 0x84, 0, 2},  {"andb", 1, 0xC4, 0, 2},
-    {"bita", 1, 0x85, 0, 2},  {"bitb", 1, 0xC5, 0, 2},  {"cmpa", 1, 0x81, 0, 2},
-    {"cmpb", 1, 0xC1, 0, 2},  {"eora", 1, 0x88, 0, 2},  {"eorb", 1, 0xC8, 0, 2},
-    {"lda", 1, 0x86, 0, 2},   {"ldb", 1, 0xC6, 0, 2},   {"ora", 1, 0x8A, 0, 2},
-    {"orb", 1, 0xCA, 0, 2},   {"sbca", 1, 0x82, 0, 2},  {"sbcb", 1, 0xC2, 0, 2},
-    {"suba", 1, 0x80, 0, 2},  {"subb", 1, 0xC0, 0, 2},
+    {"adca", 1, 0x89, 0, C_ACC8}, {"adcb", 1, 0xC9, 0, C_ACC8}, {"adda", 1, 0x8B, 0, C_ACC8},
+    {"addb", 1, 0xCB, 0, C_ACC8}, {"anda", 1, 0x84, 0, C_ACC8}, {"andb", 1, 0xC4, 0, C_ACC8},
+    {"bita", 1, 0x85, 0, C_ACC8}, {"bitb", 1, 0xC5, 0, C_ACC8}, {"cmpa", 1, 0x81, 0, C_ACC8},
+    {"cmpb", 1, 0xC1, 0, C_ACC8}, {"eora", 1, 0x88, 0, C_ACC8}, {"eorb", 1, 0xC8, 0, C_ACC8},
+    {"lda", 1, 0x86, 0, C_ACC8},  {"ldb", 1, 0xC6, 0, C_ACC8},  {"ora", 1, 0x8A, 0, C_ACC8},
+    {"orb", 1, 0xCA, 0, C_ACC8},  {"sbca", 1, 0x82, 0, C_ACC8}, {"sbcb", 1, 0xC2, 0, C_ACC8},
+    {"suba", 1, 0x80, 0, C_ACC8}, {"subb", 1, 0xC0, 0, C_ACC8},
     // 16-bit register memory operations: immediate opcode.
-    {"addd", 1, 0xC3, 0, 3},  {"cmpd", 2, 0x10, 0x83, 3}, {"cmps", 2, 0x11, 0x8C, 3},
-    {"cmpu", 2, 0x11, 0x83, 3}, {"cmpx", 1, 0x8C, 0, 3}, {"cmpy", 2, 0x10, 0x8C, 3},
-    {"ldd", 1, 0xCC, 0, 3},   {"lds", 2, 0x10, 0xCE, 3}, {"ldu", 1, 0xCE, 0, 3},
-    {"ldx", 1, 0x8E, 0, 3},   {"ldy", 2, 0x10, 0x8E, 3}, {"subd", 1, 0x83, 0, 3},
+    {"addd", 1, 0xC3, 0, C_REG16},    {"cmpd", 2, 0x10, 0x83, C_REG16},
+    {"cmps", 2, 0x11, 0x8C, C_REG16}, {"cmpu", 2, 0x11, 0x83, C_REG16},
+    {"cmpx", 1, 0x8C, 0, C_REG16},    {"cmpy", 2, 0x10, 0x8C, C_REG16},
+    {"ldd", 1, 0xCC, 0, C_REG16},     {"lds", 2, 0x10, 0xCE, C_REG16},
+    {"ldu", 1, 0xCE, 0, C_REG16},     {"ldx", 1, 0x8E, 0, C_REG16},
+    {"ldy", 2, 0x10, 0x8E, C_REG16},  {"subd", 1, 0x83, 0, C_REG16},
     // Single-operand memory operations: direct-page opcode.
-    {"asl", 1, 0x08, 0, 4},   {"asr", 1, 0x07, 0, 4},   {"clr", 1, 0x0F, 0, 4},
-    {"com", 1, 0x03, 0, 4},   {"dec", 1, 0x0A, 0, 4},   {"inc", 1, 0x0C, 0, 4},
-    {"lsl", 1, 0x08, 0, 4},   {"lsr", 1, 0x04, 0, 4},   {"neg", 1, 0x00, 0, 4},
-    {"rol", 1, 0x09, 0, 4},   {"ror", 1, 0x06, 0, 4},   {"tst", 1, 0x0D, 0, 4},
-    {"jmp", 1, 0x0E, 0, 4},
+    {"asl", 1, 0x08, 0, C_SINGLE}, {"asr", 1, 0x07, 0, C_SINGLE}, {"clr", 1, 0x0F, 0, C_SINGLE},
+    {"com", 1, 0x03, 0, C_SINGLE}, {"dec", 1, 0x0A, 0, C_SINGLE}, {"inc", 1, 0x0C, 0, C_SINGLE},
+    {"lsl", 1, 0x08, 0, C_SINGLE}, {"lsr", 1, 0x04, 0, C_SINGLE}, {"neg", 1, 0x00, 0, C_SINGLE},
+    {"rol", 1, 0x09, 0, C_SINGLE}, {"ror", 1, 0x06, 0, C_SINGLE}, {"tst", 1, 0x0D, 0, C_SINGLE},
+    {"jmp", 1, 0x0E, 0, C_SINGLE},
     // Short branches.
-    {"bcc", 1, 0x24, 0, 5},   {"bcs", 1, 0x25, 0, 5},   {"beq", 1, 0x27, 0, 5},
-    {"bge", 1, 0x2C, 0, 5},   {"bgt", 1, 0x2E, 0, 5},   {"bhi", 1, 0x22, 0, 5},
-    {"bhs", 1, 0x24, 0, 5},   {"ble", 1, 0x2F, 0, 5},   {"blo", 1, 0x25, 0, 5},
-    {"bls", 1, 0x23, 0, 5},   {"blt", 1, 0x2D, 0, 5},   {"bmi", 1, 0x2B, 0, 5},
-    {"bne", 1, 0x26, 0, 5},   {"bpl", 1, 0x2A, 0, 5},   {"bra", 1, 0x20, 0, 5},
-    {"brn", 1, 0x21, 0, 5},   {"bsr", 1, 0x8D, 0, 5},   {"bvc", 1, 0x28, 0, 5},
-    {"bvs", 1, 0x29, 0, 5},
+    {"bcc", 1, 0x24, 0, C_BRANCH}, {"bcs", 1, 0x25, 0, C_BRANCH}, {"beq", 1, 0x27, 0, C_BRANCH},
+    {"bge", 1, 0x2C, 0, C_BRANCH}, {"bgt", 1, 0x2E, 0, C_BRANCH}, {"bhi", 1, 0x22, 0, C_BRANCH},
+    {"bhs", 1, 0x24, 0, C_BRANCH}, {"ble", 1, 0x2F, 0, C_BRANCH}, {"blo", 1, 0x25, 0, C_BRANCH},
+    {"bls", 1, 0x23, 0, C_BRANCH}, {"blt", 1, 0x2D, 0, C_BRANCH}, {"bmi", 1, 0x2B, 0, C_BRANCH},
+    {"bne", 1, 0x26, 0, C_BRANCH}, {"bpl", 1, 0x2A, 0, C_BRANCH}, {"bra", 1, 0x20, 0, C_BRANCH},
+    {"brn", 1, 0x21, 0, C_BRANCH}, {"bsr", 1, 0x8D, 0, C_BRANCH}, {"bvc", 1, 0x28, 0, C_BRANCH},
+    {"bvs", 1, 0x29, 0, C_BRANCH},
     // Stores and jsr: immediate-column opcode.
-    {"sta", 1, 0x87, 0, 6},   {"stb", 1, 0xC7, 0, 6},   {"std", 1, 0xCD, 0, 6},
-    {"sts", 2, 0x10, 0xCF, 6}, {"stu", 1, 0xCF, 0, 6},  {"stx", 1, 0x8F, 0, 6},
-    {"sty", 2, 0x10, 0x8F, 6}, {"jsr", 1, 0x8D, 0, 6},
+    {"sta", 1, 0x87, 0, C_STORE},    {"stb", 1, 0xC7, 0, C_STORE},
+    {"std", 1, 0xCD, 0, C_STORE},    {"sts", 2, 0x10, 0xCF, C_STORE},
+    {"stu", 1, 0xCF, 0, C_STORE},    {"stx", 1, 0x8F, 0, C_STORE},
+    {"sty", 2, 0x10, 0x8F, C_STORE}, {"jsr", 1, 0x8D, 0, C_STORE},
     // Load effective address: indexed opcode.
-    {"leas", 1, 0x32, 0, 7},  {"leau", 1, 0x33, 0, 7},  {"leax", 1, 0x30, 0, 7},
-    {"leay", 1, 0x31, 0, 7},
+    {"leas", 1, 0x32, 0, C_LEA}, {"leau", 1, 0x33, 0, C_LEA}, {"leax", 1, 0x30, 0, C_LEA},
+    {"leay", 1, 0x31, 0, C_LEA},
     // Push and pull.
-    {"pshs", 1, 0x34, 0, 8},  {"pshu", 1, 0x36, 0, 8},  {"puls", 1, 0x35, 0, 8},
-    {"pulu", 1, 0x37, 0, 8},
+    {"pshs", 1, 0x34, 0, C_PUSHPULL}, {"pshu", 1, 0x36, 0, C_PUSHPULL},
+    {"puls", 1, 0x35, 0, C_PUSHPULL}, {"pulu", 1, 0x37, 0, C_PUSHPULL},
     // Transfer and exchange.
-    {"tfr", 1, 0x1F, 0, 9},   {"exg", 1, 0x1E, 0, 9},
+    {"tfr", 1, 0x1F, 0, C_TFREXG}, {"exg", 1, 0x1E, 0, C_TFREXG},
     // Long branches.
-    {"lbra", 1, 0x16, 0, 10}, {"lbsr", 1, 0x17, 0, 10}, {"lbcc", 2, 0x10, 0x24, 10},
-    {"lbcs", 2, 0x10, 0x25, 10}, {"lbeq", 2, 0x10, 0x27, 10}, {"lbge", 2, 0x10, 0x2C, 10},
-    {"lbgt", 2, 0x10, 0x2E, 10}, {"lbhi", 2, 0x10, 0x22, 10}, {"lbhs", 2, 0x10, 0x24, 10},
-    {"lble", 2, 0x10, 0x2F, 10}, {"lblo", 2, 0x10, 0x25, 10}, {"lbls", 2, 0x10, 0x23, 10},
-    {"lblt", 2, 0x10, 0x2D, 10}, {"lbmi", 2, 0x10, 0x2B, 10}, {"lbne", 2, 0x10, 0x26, 10},
-    {"lbpl", 2, 0x10, 0x2A, 10}, {"lbrn", 2, 0x10, 0x21, 10}, {"lbvc", 2, 0x10, 0x28, 10},
-    {"lbvs", 2, 0x10, 0x29, 10},
+    {"lbra", 1, 0x16, 0, C_LBRANCH},    {"lbsr", 1, 0x17, 0, C_LBRANCH},
+    {"lbcc", 2, 0x10, 0x24, C_LBRANCH}, {"lbcs", 2, 0x10, 0x25, C_LBRANCH},
+    {"lbeq", 2, 0x10, 0x27, C_LBRANCH}, {"lbge", 2, 0x10, 0x2C, C_LBRANCH},
+    {"lbgt", 2, 0x10, 0x2E, C_LBRANCH}, {"lbhi", 2, 0x10, 0x22, C_LBRANCH},
+    {"lbhs", 2, 0x10, 0x24, C_LBRANCH}, {"lble", 2, 0x10, 0x2F, C_LBRANCH},
+    {"lblo", 2, 0x10, 0x25, C_LBRANCH}, {"lbls", 2, 0x10, 0x23, C_LBRANCH},
+    {"lblt", 2, 0x10, 0x2D, C_LBRANCH}, {"lbmi", 2, 0x10, 0x2B, C_LBRANCH},
+    {"lbne", 2, 0x10, 0x26, C_LBRANCH}, {"lbpl", 2, 0x10, 0x2A, C_LBRANCH},
+    {"lbrn", 2, 0x10, 0x21, C_LBRANCH}, {"lbvc", 2, 0x10, 0x28, C_LBRANCH},
+    {"lbvs", 2, 0x10, 0x29, C_LBRANCH},
     // Condition-code immediate operations.
-    {"andcc", 1, 0x1C, 0, 11}, {"cwai", 1, 0x3C, 0, 11}, {"orcc", 1, 0x1A, 0, 11},
+    {"andcc", 1, 0x1C, 0, C_CCIMM}, {"cwai", 1, 0x3C, 0, C_CCIMM},  {"orcc", 1, 0x1A, 0, C_CCIMM},
 };
 // clang-format on
 constexpr int NOPC = sizeof opctbl / sizeof opctbl[0];
@@ -128,6 +144,7 @@ struct opcindex {
 };
 const opcindex opcidx;
 
+// Whether c ends a label or operation field: a blank, a tab, the line end or the terminator.
 inline bool fieldend(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == 0; }
 
 // Per-byte tables of the field scans: which bytes end a field, and the lower-case form of each.
@@ -145,9 +162,6 @@ uint64_t opckey;  // the operation field's first 8 characters packed, as pack() 
 
 }  // namespace
 
-// Reads the label field from the cursor (column 1) into label: up to a blank, tab, line end or
-// ":", first 8 characters kept, a-z raised to A-Z. A ":" that ends the field is consumed. Returns
-// 1 when the field holds at least one character.
 int getlabel() {
   std::memset(label, 0, sizeof label);
   int start = inbufptr, i = 0;
@@ -161,8 +175,6 @@ int getlabel() {
   return taken;
 }
 
-// Reads the operation field up to a blank, tab or line end into opc (15 characters kept, A-Z
-// lowered to a-z) and empties objbuf. Returns 1 when the field holds at least one character.
 int getopc() {
   objbufptr = 0;
   int start = inbufptr, i = 0;
@@ -182,18 +194,16 @@ int getopc() {
   return opclen > 0;
 }
 
-// Looks opc up in the instruction table. Found: its bytes go into objbuf, the pseudo-op code of a
-// class-0 entry into psudcls, and the class is returned. Not found: -1, objbuf empty.
 int srchopc() {
-  psudcls = 0;
+  psudcls = P_NONE;
   objbufptr = 0;
-  if (opclen == 0 || opclen > MNEMMAX) return -1;
+  if (opclen == 0 || opclen > MNEMMAX) return C_UNKNOWN;
   int r = opcidx.find(opckey);
-  if (r < 0) return -1;
+  if (r < 0) return C_UNKNOWN;
   const opcrow &e = opctbl[r];
   objbuf[objbufptr++] = e.b1;
   if (e.n == 2) objbuf[objbufptr++] = e.b2;
-  if (e.cls == 0) psudcls = e.b1;
+  if (e.cls == C_PSEUDO) psudcls = e.b1;
   return e.cls;
 }
 

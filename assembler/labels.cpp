@@ -8,6 +8,7 @@ namespace korlin {
 
 namespace {
 
+// One label.
 struct labslot {
   uint64_t key;           // the name packed into one number, for comparing
   char name[LABLEN + 1];  // upper case, NUL-terminated
@@ -18,22 +19,26 @@ struct labslot {
 
 std::vector<labslot> labeltbl;  // used slots, in order of first definition
 std::vector<int32_t> labhash;   // open addressing: slot + 1, or 0 for a free entry
-uint64_t labhashmask;
+uint64_t labhashmask;           // labhash.size() - 1, a power of two less one
 
+// A label name (at most LABLEN characters, NUL-terminated or full) packed into one number.
 uint64_t labkey(const char *s) {
   uint64_t k = 0;
   for (int i = 0; i < LABLEN && s[i]; ++i) k |= uint64_t(uint8_t(s[i])) << (8 * i);
   return k;
 }
 
+// The hash of a packed name, before masking to the index size.
 uint64_t labhashof(uint64_t k) { return (k * 0x9E3779B97F4A7C15ull) >> 20; }
 
+// Enters slot, whose packed name is k, into labhash.
 void labinsert(uint64_t k, int slot) {
   uint64_t h = labhashof(k) & labhashmask;
   while (labhash[h]) h = (h + 1) & labhashmask;
   labhash[h] = slot + 1;
 }
 
+// Doubles labhash and enters every slot again.
 void labgrow() {
   labhash.assign(labhash.size() * 2, 0);
   labhashmask = labhash.size() - 1;
@@ -42,15 +47,12 @@ void labgrow() {
 
 }  // namespace
 
-// Empties the table.
 void labreset() {
   labeltbl.clear();
   labhash.assign(1024, 0);
   labhashmask = labhash.size() - 1;
 }
 
-// Looks up the name in label. Returns 1 with labelptr on its slot, or 0 with labelptr on the
-// first free slot.
 int srchlabel() {
   uint64_t k = labkey(label);
   for (uint64_t h = labhashof(k) & labhashmask; labhash[h]; h = (h + 1) & labhashmask) {
@@ -64,9 +66,6 @@ int srchlabel() {
   return 0;
 }
 
-// The label step of the current pass, for a line with a label. Pass 1 enters a new label with
-// the line's location (0 for set) or marks a known one with this line; pass 2 reports a
-// definition on another line than the recorded one, except on set lines, which record their own.
 void labelstep() {
   int found = srchlabel();
   labelloc = labelptr;
@@ -78,7 +77,7 @@ void labelstep() {
     labslot s{};
     s.key = labkey(label);
     std::memcpy(s.name, label, LABLEN);  // label holds 8 characters at most, NUL-padded
-    s.value = psudcls == 7 ? 0 : lc;
+    s.value = psudcls == P_SET ? 0 : lc;
     s.att = 0;
     s.def = ln;
     labeltbl.push_back(s);
@@ -87,25 +86,20 @@ void labelstep() {
     return;
   }
   if (!found) return;  // entered by no pass 1: the line stays without a slot
-  if (psudcls != 7) {
-    if (labeltbl[labelptr].def != ln) error(1);  // Redefined label
+  if (psudcls != P_SET) {
+    if (labeltbl[labelptr].def != ln) error(E_REDEF);
   } else {
     labeltbl[labelptr].def = ln;
   }
 }
 
-int labcount() { return int(labeltbl.size()); }
-const char *labname(int slot) { return labeltbl[slot].name; }
 uint16_t labval(int slot) { return labeltbl[slot].value; }
 uint64_t labdef(int slot) { return labeltbl[slot].def; }
 
-// Stores a label's value; a slot beyond the table (a label no pass 1 entered) takes nothing.
 void setlabval(int slot, uint16_t v) {
   if (slot >= 0 && size_t(slot) < labeltbl.size()) labeltbl[slot].value = v;
 }
 
-// Writes the symbol-table block to the listing: five entries a row in definition order, then the
-// number of labels. Nothing at all when there are no labels.
 void symbollist() {
   if (labeltbl.empty()) return;
   std::string out = "\nSYMBOL TABLE\n\n";

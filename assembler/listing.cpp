@@ -13,12 +13,14 @@ const char hextbl[] = "0123456789ABCDEF";
 
 char listbuf[512];  // columnised source text, built whole and cut to LISTMAX; format
 int listptr;        // length of the text in listbuf; format
-char objlist[13];           // object column: 12 characters; listline
+char objlist[13];   // object column: 12 characters; fillobj
 
 // Output block of the listing, handed to fpl whole.
 char lout[1 << 16];
-size_t loutlen;
+size_t loutlen;  // number of bytes in lout
 
+// Appends n bytes to the output block, handing the block to fpl first when they do not fit; a
+// piece larger than the whole block goes straight to fpl.
 void lput(const char *p, size_t n) {
   if (loutlen + n > sizeof lout) listflush();
   if (n > sizeof lout) {
@@ -56,6 +58,7 @@ char *putln(char *p, uint64_t n) {
   return p;
 }
 
+// Writes v as four hexadecimal digits at p; returns the new end.
 char *put4x(char *p, uint16_t v) {
   hex(p, uint8_t(v >> 8));
   hex(p + 2, uint8_t(v));
@@ -73,10 +76,11 @@ struct fmttbls {
 };
 const fmttbls fmt;
 
-// Builds listbuf from inbuf for a line of instruction class n: label at 0, operation at 9,
-// operand at 17, comment at 31, each pushed right by a longer field before it. The text is built
-// whole (a line of 254 characters and its padding fit the buffer) and then cut to LISTMAX
-// characters, which is what stopping every copy at that limit gives.
+// Builds listbuf and listptr from inbuf for a line of instruction class n and pseudo-op code
+// psudcls: label at 0, operation at 9, operand at 17, comment at 31, each pushed right by a
+// longer field before it. The text is built whole (a line of 254 characters and its padding fit
+// the buffer) and then cut to LISTMAX characters, which is what stopping every copy at that
+// limit gives. Runs its own scan: inbufptr is not used.
 void format(int n) {
   const uint8_t *p = inbuf;  // the line always ends in '\n' and NUL
   char *q = listbuf;
@@ -113,9 +117,10 @@ void format(int n) {
   pad(17);
   skip();
   // Operand field.
-  if (n == -1 || n == 1 || psudcls == 9 || psudcls == 10 || psudcls == 13) {
+  if (n == C_UNKNOWN || n == C_INHERENT || psudcls == P_PAG || psudcls == P_END ||
+      psudcls == P_SPC) {
     pad(30);  // no operand column: the rest goes to the comment column
-  } else if (psudcls == 2) {
+  } else if (psudcls == P_FCC) {
     uint8_t delim = *p;
     if (fmt.linend[delim]) goto end;
     *q++ = char(*p++);
@@ -125,7 +130,7 @@ void format(int n) {
       *q++ = char(c);
       ++p;
     } while (c != delim);
-  } else if (psudcls == 11) {
+  } else if (psudcls == P_TTL) {
     while (!fmt.linend[*p]) *q++ = char(*p++);
     goto end;
   } else {
@@ -157,7 +162,6 @@ int fillobj(int i) {
 
 }  // namespace
 
-// Hands the listing text gathered so far to fpl.
 void listflush() {
   if (loutlen) std::fwrite(lout, 1, loutlen, fpl);
   loutlen = 0;
@@ -165,7 +169,6 @@ void listflush() {
 
 void listreset() { loutlen = 0; }
 
-// Writes text to the listing with every '\n' as CR LF.
 void listwrite(const char *text, size_t len) {
   const char *p = text, *e = text + len;
   while (p < e) {
@@ -182,7 +185,6 @@ void listwrite(const char *text, size_t len) {
 
 void listerror(const char *text, size_t len) { listwrite(text, len); }
 
-// The entry of a comment line: line number, blanks to character 25, the line as read.
 void listcomment() {
   char buf[64 + INBUFSZ];
   char *p = putln(buf, ln);
@@ -196,14 +198,12 @@ void listcomment() {
   lput(buf, size_t(p - buf));
 }
 
-// The entry of a non-comment line of class n: the equ/set form with val, or the ordinary form
-// with lc and the first six object bytes, then continuation lines for the rest.
 void listline(int n) {
   int i = fillobj(0);
   format(n);
   char buf[128 + LISTMAX];
   char *p = putln(buf, ln);
-  if (psudcls == 5 || psudcls == 7) {
+  if (psudcls == P_EQU || psudcls == P_SET) {
     std::memcpy(p, "      ", 6);
     p = put4x(p + 6, val);
     std::memset(p, ' ', 9);

@@ -7,35 +7,39 @@ namespace korlin {
 
 namespace {
 
-// Register names of memory operands; x, y, u, s and pcr are the index registers 0..4.
+// Register names of memory operands; x, y, u, s and pcr, from RX on, are the index registers in
+// the order of the IDX_ codes.
 const regtbls regtbl({"a", "b", "d", "x", "y", "u", "s", "pcr"});
 enum { RA = 0, RB = 1, RD = 2, RX = 3, RS = 6, RPCR = 7 };
+static_assert(RPCR - RX == IDX_PCR, "index registers follow the IDX_ codes");
 
-// Base postbytes of the mode codes 0..7: ,R ,R+ ,R++ ,-R ,--R A,R B,R D,R
-const uint8_t posttbl[8] = {0x84, 0x80, 0x81, 0x82, 0x83, 0x86, 0x85, 0x8B};
+// Base postbytes of the mode codes M_ZERO to M_ACCD: ,R ,R+ ,R++ ,-R ,--R A,R B,R D,R
+const uint8_t posttbl[M_ACCD + 1] = {0x84, 0x80, 0x81, 0x82, 0x83, 0x86, 0x85, 0x8B};
 
-// Mode codes returned by index.
-enum {
-  M_NONE = -1,
-  M_ZERO = 0, M_INC1, M_INC2, M_DEC1, M_DEC2, M_ACCA, M_ACCB, M_ACCD,
-  M_EXT, M_EXTIDX,  // ">" expression, ">" expression ,R
-  M_DIR, M_DIRIDX,  // "<" expression, "<" expression ,R
-  M_ADR, M_ADRIDX,  // expression, expression ,R
+// Postbytes of the forms with an offset or an address, before the register and indirect bits.
+enum : uint8_t {
+  PB_OFF8 = 0x88,    // 8-bit offset ,R
+  PB_OFF16 = 0x89,   // 16-bit offset ,R
+  PB_PCR8 = 0x8C,    // 8-bit offset ,PCR
+  PB_PCR16 = 0x8D,   // 16-bit offset ,PCR
+  PB_EXTIND = 0x9F,  // [address]: extended indirect
 };
 
+// Whether regtbl position r is x, y, u or s.
 bool isxyus(int r) { return r >= RX && r <= RS; }
 
 // Whether a 16-bit value, read as signed, lies in -128..127 or in -16..15.
 bool inbyte(uint16_t v) { return v >= 0xFF80 || v <= 0x007F; }
 bool insmall(uint16_t v) { return v >= 0xFFF0 || v <= 0x000F; }
 
+// Appends v to the object bytes, high byte first.
 void put16(uint16_t v) {
   putobj(uint8_t(v >> 8));
   putobj(uint8_t(v));
 }
 
-// After ",": the forms ,R ,R+ ,R++ ,-R ,--R. Returns the mode code 0..4 with idx set, or -1
-// with the cursor back where it was.
+// After ",": the forms ,R ,R+ ,R++ ,-R ,--R. Returns their mode code, M_ZERO to M_DEC2, with idx
+// set and the cursor after the form, or M_NONE with the cursor back where it was.
 int getmode() {
   int p = inbufptr;
   if (ch() == '-') {
@@ -66,8 +70,8 @@ int getmode() {
   return M_INC2;
 }
 
-// After an expression: ",R" with an index register (pcr allowed) gives withreg, no comma gives
-// without; a comma and anything else gives -1 with the cursor back at p.
+// After an expression: ",R" with an index register (pcr allowed) gives withreg with idx set, no
+// comma gives without; a comma and anything else gives M_NONE with the cursor back at p.
 int indexreg(int p, int withreg, int without) {
   uint8_t c = ch();
   ++inbufptr;
@@ -86,17 +90,15 @@ int indexreg(int p, int withreg, int without) {
 
 }  // namespace
 
-// Mode tables: the bits ORed into the opcode for direct (entry 1), indexed (4) and extended (5).
+// Mode tables: the bits ORed into the opcode, at the entries MT_DIRECT, MT_INDEXED and
+// MT_EXTENDED; the others are not read.
 // clang-format off
-const uint8_t dualmode[6] = {0x00, 0x10, 0x00, 0x00, 0x20, 0x30};  // classes 2, 3
-const uint8_t snglmode[6] = {0x00, 0x00, 0x40, 0x50, 0x60, 0x70};  // class 4
-const uint8_t stormode[6] = {0x00, 0x10, 0x00, 0x00, 0x20, 0x30};  // class 6
-const uint8_t leamode[6]  = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // class 7
+const uint8_t dualmode[6] = {0x00, 0x10, 0x00, 0x00, 0x20, 0x30};  // C_ACC8, C_REG16
+const uint8_t snglmode[6] = {0x00, 0x00, 0x40, 0x50, 0x60, 0x70};  // C_SINGLE
+const uint8_t stormode[6] = {0x00, 0x10, 0x00, 0x00, 0x20, 0x30};  // C_STORE
+const uint8_t leamode[6]  = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // C_LEA
 // clang-format on
 
-// Reads a run of letters at the cursor and returns the position of that name in tbl (matched
-// without regard to case), or -1. No letter: the cursor stays. Otherwise it ends after the
-// letters, also for a name not in tbl; a run longer than 15 letters names nothing.
 int getreg(const regtbls &tbl) {
   uint64_t key = 0;
   int run = 0;
@@ -113,9 +115,6 @@ int getreg(const regtbls &tbl) {
   return -1;
 }
 
-// Parses the memory operand at the cursor (after any "[") into a mode code, with idx and val set
-// as the form has them, and leaves the cursor after the operand. -1: no form recognised; the
-// cursor is then after the leading comma or on the operand's first character.
 int index() {
   int p = inbufptr;
   uint8_t c = ch();
@@ -147,13 +146,9 @@ int index() {
   return indexreg(p, M_ADRIDX, M_ADR);
 }
 
-// Encodes mode code i: ORs the mode table's entry into the last opcode byte and appends the
-// postbyte and the address or offset bytes. The short forms (direct, zero, 5- and 8-bit offsets)
-// are taken only for values without a forward reference, so a line has the same length in both
-// passes.
 void bldaddr(int i, const uint8_t *modetbl) {
   if (i == M_NONE) {
-    error(0);  // Syntax
+    error(E_SYNTAX);
     return;
   }
   uint8_t &op = objbuf[objbufptr - 1];
@@ -162,34 +157,34 @@ void bldaddr(int i, const uint8_t *modetbl) {
   const uint16_t e8 = uint16_t(lc + objbufptr + 2), e16 = uint16_t(lc + objbufptr + 3);
 
   if (i <= M_ACCD) {
-    op |= modetbl[4];
+    op |= modetbl[MT_INDEXED];
     putobj(uint8_t(posttbl[i] + r + ind));
     return;
   }
   if (i == M_EXT || i == M_DIR || i == M_ADR) {
     if (ind) {
-      op |= modetbl[4];
-      putobj(0x9F);
+      op |= modetbl[MT_INDEXED];
+      putobj(PB_EXTIND);
       put16(val);
     } else if (i == M_DIR || (i == M_ADR && (val >> 8) == dpage && !fwd)) {
-      op |= modetbl[1];
+      op |= modetbl[MT_DIRECT];
       putobj(uint8_t(val));
     } else {
-      op |= modetbl[5];
+      op |= modetbl[MT_EXTENDED];
       put16(val);
     }
     return;
   }
 
   // An expression and an index register.
-  op |= modetbl[4];
-  const bool pcr = idx == 4;
+  op |= modetbl[MT_INDEXED];
+  const bool pcr = idx == IDX_PCR;
   if (i == M_EXTIDX) {
     if (pcr) {
-      putobj(uint8_t(0x8D + ind));
+      putobj(uint8_t(PB_PCR16 + ind));
       put16(uint16_t(val - e16));
     } else {
-      putobj(uint8_t(0x89 + r + ind));
+      putobj(uint8_t(PB_OFF16 + r + ind));
       put16(val);
     }
     return;
@@ -197,25 +192,25 @@ void bldaddr(int i, const uint8_t *modetbl) {
   if (pcr) {
     uint16_t off8 = uint16_t(val - e8);
     if (i == M_DIRIDX) {
-      if (!inbyte(off8)) error(4);  // Value out of range
-      putobj(uint8_t(0x8C + ind));
+      if (!inbyte(off8)) error(E_RANGE);
+      putobj(uint8_t(PB_PCR8 + ind));
       putobj(uint8_t(off8));
     } else if (inbyte(off8) && !fwd) {
-      putobj(uint8_t(0x8C + ind));
+      putobj(uint8_t(PB_PCR8 + ind));
       putobj(uint8_t(off8));
     } else {
-      putobj(uint8_t(0x8D + ind));
+      putobj(uint8_t(PB_PCR16 + ind));
       put16(uint16_t(val - e16));
     }
     return;
   }
   if (i == M_ADRIDX && (!inbyte(val) || fwd)) {
-    putobj(uint8_t(0x89 + r + ind));
+    putobj(uint8_t(PB_OFF16 + r + ind));
     put16(val);
   } else if (insmall(val) && !fwd && !ind) {
-    putobj(val == 0 ? uint8_t(0x84 + r) : uint8_t((val & 0x1F) + r));
+    putobj(val == 0 ? uint8_t(posttbl[M_ZERO] + r) : uint8_t((val & 0x1F) + r));
   } else {
-    putobj(uint8_t(0x88 + r + ind));
+    putobj(uint8_t(PB_OFF8 + r + ind));
     putobj(uint8_t(val));
   }
 }

@@ -6,41 +6,45 @@ namespace korlin {
 
 namespace {
 
-// Registers of push/pull lists and transfer/exchange pairs. Positions 0..3 are the 8-bit
-// registers, 4..9 the 16-bit ones.
+// Registers of push/pull lists and transfer/exchange pairs: the first NREG8 are the 8-bit
+// registers, the rest the 16-bit ones.
 // Columns: name, transfer/exchange code, push/pull bit.
 const regtbls tfrtbl({"a", "b", "cc", "dp", "x", "y", "u", "s", "d", "pc"});
+constexpr int NREG8 = 4;
 // clang-format off
 const uint8_t tfrval[10] = {0x08, 0x09, 0x0A, 0x0B, 0x01, 0x02, 0x03, 0x04, 0x00, 0x05};
 const uint8_t stkval[10] = {0x02, 0x04, 0x01, 0x08, 0x10, 0x20, 0x40, 0x40, 0x06, 0x80};
 // clang-format on
 
-// A memory operand, direct, extended or indexed, optionally inside "[ ]".
+// A memory operand of class n, direct, extended or indexed, optionally inside "[ ]": sets
+// indirflg, then encodes it through index and bldaddr with the class's mode table, and checks
+// its end.
 void memory(int n, const uint8_t *modetbl) {
   indirflg = 0;
   if (ch() == '[') {
     ++inbufptr;
-    indirflg = 0x10;
+    indirflg = INDIRBIT;
   }
   int mode = index();
   if (indirflg) {
     uint8_t c = ch();
     ++inbufptr;
-    if (c != ']') error(0);               // Syntax: no closing bracket
-    if (mode == 1 || mode == 3) error(0);  // ,R+ and ,-R have no indirect form
+    if (c != ']') error(E_SYNTAX);  // no closing bracket
+    if (mode == M_INC1 || mode == M_DEC1) error(E_SYNTAX);  // no indirect form of ,R+ and ,-R
   }
-  if (n == 7 && !indirflg && (mode == 8 || mode == 10 || mode == 12))
-    error(0);  // Syntax: lea takes indexed operands only
+  if (n == C_LEA && !indirflg && (mode == M_EXT || mode == M_DIR || mode == M_ADR))
+    error(E_SYNTAX);  // lea takes indexed operands only
   bldaddr(mode, modetbl);
   eoc();
 }
 
-// Immediate operand after "#" of classes 2 (one byte, range-checked) and 3 (two bytes).
+// Immediate operand after "#" of classes C_ACC8 (one byte, range-checked) and C_REG16 (two
+// bytes), into val and objbuf; checks its end.
 void immediate(int n) {
   ++inbufptr;
   val = expr();
-  if (n == 2) {
-    if (val > 255) error(4);  // Value out of range
+  if (n == C_ACC8) {
+    if (val > 255) error(E_RANGE);
     putobj(uint8_t(val));
   } else {
     putobj(uint8_t(val >> 8));
@@ -51,65 +55,61 @@ void immediate(int n) {
 
 }  // namespace
 
-// The end-of-operand check: the character after an operand must be a blank, a tab or the line
-// end; it is consumed.
 void eoc() {
   uint8_t c = ch();
   ++inbufptr;
   eoctest(c);
 }
 
-// Encodes the operand field of the line: m is 1 when the line has an operation field, n its
-// instruction class (-1 when not in the table). Appends to the opcode bytes in objbuf.
 void operand(int m, int n) {
   if (!m) return;
   switch (n) {
-    case 0:
+    case C_PSEUDO:
       pseudo();
       return;
 
-    case 1:  // inherent: the operand field is not read
+    case C_INHERENT:  // the operand field is not read
       return;
 
-    case 2:
-    case 3:
+    case C_ACC8:
+    case C_REG16:
       if (ch() == '#') immediate(n);
       else memory(n, dualmode);
       return;
 
-    case 4:
+    case C_SINGLE:
       memory(n, snglmode);
       return;
 
-    case 6:
+    case C_STORE:
       memory(n, stormode);
       return;
 
-    case 7:
+    case C_LEA:
       memory(n, leamode);
       return;
 
-    case 5:  // short branch: offset from the end of the two-byte instruction
+    case C_BRANCH:  // offset from the end of the two-byte instruction
       val = uint16_t(expr() - lc - 2);
-      if (val >= 0x80 && val < 0xFF80) error(4);  // Value out of range
+      if (val >= 0x80 && val < 0xFF80) error(E_RANGE);
       putobj(uint8_t(val));
       eoc();
       return;
 
-    case 10:  // long branch: offset from the end of the whole instruction
+    case C_LBRANCH:  // offset from the end of the whole instruction
       val = uint16_t(expr() - lc - objbufptr - 2);
       putobj(uint8_t(val >> 8));
       putobj(uint8_t(val));
       eoc();
       return;
 
-    case 8: {  // register list
+    case C_PUSHPULL: {  // register list
       val = 0;
       uint8_t c;
       do {
         int r = getreg(tfrtbl);
         if (r < 0) {
-          error(0);  // Syntax
+          error(E_SYNTAX);
           return;
         }
         val |= stkval[r];
@@ -121,25 +121,25 @@ void operand(int m, int n) {
       return;
     }
 
-    case 9: {  // register pair
+    case C_TFREXG: {  // register pair
       int r1 = getreg(tfrtbl);
       if (r1 < 0) {
-        error(0);  // Syntax
+        error(E_SYNTAX);
         return;
       }
       uint8_t c = ch();
       ++inbufptr;
       if (c != ',') {
-        error(0);  // Syntax
+        error(E_SYNTAX);
         return;
       }
       int r2 = getreg(tfrtbl);
       if (r2 < 0) {
-        error(0);  // Syntax
+        error(E_SYNTAX);
         return;
       }
-      if ((r1 <= 3) != (r2 <= 3)) {
-        error(7);  // Register size mismatch
+      if ((r1 < NREG8) != (r2 < NREG8)) {
+        error(E_REGSIZE);
         return;
       }
       val = uint16_t(tfrval[r1] << 4 | tfrval[r2]);
@@ -148,22 +148,22 @@ void operand(int m, int n) {
       return;
     }
 
-    case 11: {  // condition-code immediate
+    case C_CCIMM: {
       uint8_t c = ch();
       ++inbufptr;
       if (c != '#') {
-        error(0);  // Syntax
+        error(E_SYNTAX);
         putobj(0);
         return;
       }
       val = expr();
-      if (val > 255) error(4);  // Value out of range
+      if (val > 255) error(E_RANGE);
       putobj(uint8_t(val));
       eoc();
       return;
     }
 
-    default:  // not in the table
+    default:  // C_UNKNOWN
       return;
   }
 }

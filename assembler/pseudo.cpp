@@ -1,36 +1,31 @@
-// Pseudo-operations (instruction class 0), told apart by psudcls.
+// Pseudo-operations (instruction class C_PSEUDO), told apart by psudcls.
 #include "state.h"
 
 namespace korlin {
 
 namespace {
 
-// Pseudo-op codes.
-enum : uint8_t { ORG = 1, FCC, FDB, FCB, EQU, RMB, SET, SETDP };
-
+// Whether the expression just evaluated uses a label defined after this line, or an undefined one.
 bool forward() { return maxln > ln; }
 
 }  // namespace
 
-// Encodes the operand field of a pseudo-operation: data bytes into objbuf, the operand value into
-// val, and the new location, label value or direct page where the operation sets one. Codes 9 to
-// 14 do nothing and do not read the operand.
 void pseudo() {
   objbufptr = 0;
   switch (psudcls) {
-    case ORG:
+    case P_ORG:
       val = expr();
-      if (forward()) error(5);  // Forward reference label
+      if (forward()) error(E_FWDREF);
       lc = val;
       if (pass == 1 && labelflg) setlabval(labelloc, lc);
       eoc();
       break;
 
-    case FCC: {
+    case P_FCC: {
       uint8_t delim = ch();
       ++inbufptr;
       if (delim == '\n') {
-        error(0);  // Syntax: no string
+        error(E_SYNTAX);  // no string
         break;
       }
       uint8_t c;
@@ -48,12 +43,12 @@ void pseudo() {
       break;
     }
 
-    case FDB:
-    case FCB: {
+    case P_FDB:
+    case P_FCB: {
       uint8_t c;
       do {
         val = expr();
-        if (psudcls == FDB) objbuf[objbufptr++] = uint8_t(val >> 8);
+        if (psudcls == P_FDB) objbuf[objbufptr++] = uint8_t(val >> 8);
         objbuf[objbufptr++] = uint8_t(val);
         c = ch();
         ++inbufptr;
@@ -62,24 +57,24 @@ void pseudo() {
       break;
     }
 
-    case EQU:
-    case SET:
+    case P_EQU:
+    case P_SET:
       val = expr();
       if (labelflg) setlabval(labelloc, val);
-      else error(2);  // No label for EQU or SET
+      else error(E_NOLABEL);
       eoc();
       break;
 
-    case RMB:
+    case P_RMB:
       val = expr();
-      if (forward()) error(5);  // Forward reference label
+      if (forward()) error(E_FWDREF);
       eoc();
       break;
 
-    case SETDP:
+    case P_SETDP:
       val = expr();
-      if (val > 255) error(4);  // Value out of range
-      if (forward()) error(5);  // Forward reference label
+      if (val > 255) error(E_RANGE);
+      if (forward()) error(E_FWDREF);
       dpage = uint8_t(val);
       eoc();
       break;

@@ -6,7 +6,9 @@ namespace korlin {
 
 namespace {
 
-uint8_t srecbuf[32];  // data bytes of the pending record
+constexpr int SRECMAX = 32;  // data bytes of one record
+
+uint8_t srecbuf[SRECMAX];  // data bytes of the pending record
 int srecbufptr;       // number of bytes pending; 0: no record pending
 uint16_t srectop;     // address of srecbuf[0]
 uint16_t srecadr;     // address the next byte must have to join the record
@@ -14,15 +16,16 @@ uint8_t sreccksum;    // sum of the pending data bytes
 
 const char hexdig[] = "0123456789ABCDEF";
 
+// Writes v as two hexadecimal digits at p; returns the new end.
 char *hex2(char *p, uint8_t v) {
   p[0] = hexdig[v >> 4];
   p[1] = hexdig[v & 15];
   return p + 2;
 }
 
-// Writes the pending record.
+// Writes the pending record to fpo as one S1 record.
 void srecwrite() {
-  char buf[2 + 2 + 4 + 64 + 2 + 2];
+  char buf[2 + 2 + 4 + 2 * SRECMAX + 2 + 2];
   char *p = buf;
   *p++ = 'S';
   *p++ = '1';
@@ -46,20 +49,17 @@ void srecreset() {
   sreccksum = 0;
 }
 
-// i = 0: create the object file ofile and reset the writer (false when it cannot be created).
-// i = 1: add the line's object bytes at lc. i = 2: write the pending record and the end record
-// and close the file (false when a write failed).
 bool object(int i) {
   switch (i) {
-    case 0:
+    case OBJ_OPEN:
       srecreset();
       fpo = std::fopen(ofile.c_str(), "wb");
       if (fpo) std::setvbuf(fpo, nullptr, _IOFBF, 1 << 16);
       return fpo != nullptr;
-    case 1:
+    case OBJ_LINE:
       for (int j = 0; j < objbufptr; ++j) {
         uint16_t a = uint16_t(lc + j);
-        if (a != srecadr || srecbufptr >= 32) {
+        if (a != srecadr || srecbufptr >= SRECMAX) {
           if (srecbufptr) srecwrite();
           srectop = srecadr = a;
           srecbufptr = 0;
@@ -70,7 +70,7 @@ bool object(int i) {
         ++srecadr;
       }
       return true;
-    case 2: {
+    case OBJ_CLOSE: {
       if (srecbufptr) srecwrite();
       std::fwrite("S9030000FC\r\n", 1, 12, fpo);
       bool ok = !std::ferror(fpo);

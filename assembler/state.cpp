@@ -48,7 +48,7 @@ void reset() {
   ln = 0;
   lc = 0;
   dpage = 0;
-  psudcls = 0;
+  psudcls = P_NONE;
   std::memset(objbuf, 0, sizeof objbuf);
   objbufptr = 0;
   val = 0;
@@ -70,22 +70,22 @@ void reset() {
   srecreset();
 }
 
-// Message texts, by error number.
-const char *const errmsg[8] = {
-    "Syntax",                   // 0
-    "Redefined label",          // 1
-    "No label for EQU or SET",  // 2
-    "Undefined label",          // 3
-    "Value out of range",       // 4
-    "Forward reference label",  // 5
-    "Unknown opcode",           // 6
-    "Register size mismatch",   // 7
+// Message texts, in the order of the error numbers.
+const char *const errmsg[E_COUNT] = {
+    "Syntax",                   // E_SYNTAX
+    "Redefined label",          // E_REDEF
+    "No label for EQU or SET",  // E_NOLABEL
+    "Undefined label",          // E_UNDEF
+    "Value out of range",       // E_RANGE
+    "Forward reference label",  // E_FWDREF
+    "Unknown opcode",           // E_OPCODE
+    "Register size mismatch",   // E_REGSIZE
 };
 
 void error(int num) {
   if (pass == 1) return;
   ++errors;
-  if (num == 5) err5seen = true;
+  if (num == E_FWDREF) err5seen = true;
   char buf[96];
   int n = std::snprintf(buf, sizeof buf, "Line %" PRIu64 ":error %s\n", ln, errmsg[num]);
   std::fwrite(buf, 1, n, fpcon);

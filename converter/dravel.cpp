@@ -25,6 +25,10 @@ std::string ofile;
 
 namespace {
 
+// Ends the input; nothing after it is read. The only other byte below it that the reader
+// handles itself is CR, so a byte above it is an ordinary character.
+constexpr unsigned char CTRLZ = 0x1A;
+
 // Input block read from fpi and the next character to hand out of it; output block for fpo and
 // its fill. Large blocks, so that a 16 MiB image costs few system calls and no per-byte call.
 unsigned char inbuf[1 << 16];
@@ -93,7 +97,7 @@ int16_t copyrun(int16_t leng) {
   uint8_t ck = cksum, b = byte;
   size_t k = 0;
   for (; k < n; ++k, p += 2) {
-    if (p[0] <= 0x1A || p[1] <= 0x1A) break;
+    if (p[0] <= CTRLZ || p[1] <= CTRLZ) break;
     b = uint8_t(digtbl[p[0]] * 16 + digtbl[p[1]]);
     q[k] = b;
     ck = uint8_t(ck + b);
@@ -118,7 +122,7 @@ bool record(int i, int32_t &radr) {
   if (ineof) return false;
   leng = int16_t(leng - (i == '1' ? 3 : 4));
 
-  if (laddr == -1) {
+  if (laddr == NOADDR) {
     // First data record: it fixes the image's first address.
     topaddr = laddr = hiaddr = addr;
   } else if (addr != laddr) {
@@ -187,16 +191,16 @@ std::string binname(const std::string &sname) {
 }
 
 // Ends a run that stopped early: closes the files, and says so when the image was not written
-// whole. Returns the exit status 1.
+// whole. Returns STATUS_FAIL.
 int stop() {
   if (!closeall()) std::fprintf(fpcon, "bin_file '%s' write error\n", ofile.c_str());
-  return 1;
+  return STATUS_FAIL;
 }
 
 } // namespace
 
 void reset() {
-  laddr = -1;
+  laddr = NOADDR;
   topaddr = hiaddr = addr = 0;
   cksum = byte = 0;
   ineof = false;
@@ -211,9 +215,9 @@ int getch() {
   for (;;) {
     if (inptr == inlen && !fill()) return EOF;
     const int c = inbuf[inptr++];
-    if (c > 0x1A) return c;  // the common case: neither CR nor Ctrl-Z
+    if (c > CTRLZ) return c;  // the common case: neither CR nor Ctrl-Z
     if (c == '\r') continue;
-    if (c == 0x1A) {
+    if (c == CTRLZ) {
       ineof = true;
       inptr = inlen = 0;  // nothing after it is read
       return EOF;
@@ -224,7 +228,7 @@ int getch() {
 
 uint8_t getbyte() {
   int c1, c2;
-  if (inlen - inptr >= 2 && inbuf[inptr] > 0x1A && inbuf[inptr + 1] > 0x1A) {
+  if (inlen - inptr >= 2 && inbuf[inptr] > CTRLZ && inbuf[inptr + 1] > CTRLZ) {
     // Both characters in the block and neither CR nor Ctrl-Z: the common case, taken directly.
     c1 = inbuf[inptr];
     c2 = inbuf[inptr + 1];
@@ -260,23 +264,23 @@ int run(int argc, char **argv, std::FILE *con) {
     std::fputs("Converts the S1/S2 records of s_file into a flat binary image: bin_file, or the name\n"
                "of s_file up to its extension with .bin added.\n"
                "The manual: " DRAVEL_MANUAL "\n", fpcon);
-    return 0;
+    return STATUS_OK;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::fputs("dravel " DRAVEL_VERSION "\n", fpcon);
-    return 0;
+    return STATUS_OK;
   }
   std::fprintf(fpcon, "\n<< S1/S2 record convert to binary file >>>\n");
   if (argc < 2) {
     std::fputs(usage, fpcon);
-    return 1;
+    return STATUS_FAIL;
   }
   // A directory opens on some hosts but is no S-record file.
   std::error_code ec;
   fpi = std::filesystem::is_directory(argv[1], ec) ? nullptr : std::fopen(argv[1], "rb");
   if (!fpi) {
     std::fprintf(fpcon, "s_file '%s' open error\n", argv[1]);
-    return 1;
+    return STATUS_FAIL;
   }
   std::setvbuf(fpi, nullptr, _IONBF, 0);  // getch reads whole blocks itself
 
@@ -287,7 +291,7 @@ int run(int argc, char **argv, std::FILE *con) {
   if (!fpo) {
     std::fprintf(fpcon, "bin_file '%s' open error\n", ofile.c_str());
     closeall();
-    return 1;
+    return STATUS_FAIL;
   }
   std::setvbuf(fpo, nullptr, _IONBF, 0);  // putbyte fills whole blocks itself
 
@@ -324,10 +328,10 @@ int run(int argc, char **argv, std::FILE *con) {
   }
   if (!closeall()) {
     std::fprintf(fpcon, "bin_file '%s' write error\n", ofile.c_str());
-    return 1;
+    return STATUS_FAIL;
   }
   std::fprintf(fpcon, "Convert complete.\n");
-  return 0;
+  return STATUS_OK;
 }
 
 } // namespace dravel

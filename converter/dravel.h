@@ -10,7 +10,7 @@ namespace dravel {
 
 // Converter state. All of it is static and set to the start-up state by reset(), which run()
 // calls first, so one process can convert any number of times.
-extern int32_t laddr;     // address the output position stands for, -1 before any record (run)
+extern int32_t laddr;     // address the output position stands for, NOADDR before any record (run)
 extern int32_t topaddr;   // load address of the first record, the output's first byte (run)
 extern int32_t hiaddr;    // address after the highest byte in the output file (run)
 extern int32_t addr;      // load address of the current record, then of the next byte (run)
@@ -21,6 +21,13 @@ extern std::FILE *fpi;    // the S-record file (run)
 extern std::FILE *fpo;    // the binary image (run)
 extern std::FILE *fpcon;  // the console: standard output unless run's caller names another (run)
 extern std::string ofile; // name of the binary image (run)
+
+constexpr int32_t NOADDR = -1;  // laddr before the first data record
+
+// Exit statuses.
+constexpr int STATUS_OK = 0;    // converted to the end, or --help or --version answered
+constexpr int STATUS_FAIL = 1;  // stopped: no argument, a file not opened, read or written, a
+                                // record type not known, or an input that ends inside a record
 
 // Sets every variable above, and the input and output block cursors, to the start-up state;
 // closes nothing.
@@ -45,7 +52,7 @@ int32_t getaddr(int len);
 void putbyte(uint8_t b);
 
 // The program: argv[1] is the S-record file, argv[2] the optional image name. Prints its messages
-// on con and returns the exit status.
+// on con and returns the exit status, STATUS_OK or STATUS_FAIL.
 int run(int argc, char **argv, std::FILE *con = stdout);
 
 } // namespace dravel
