@@ -1,0 +1,93 @@
+// Where each line number of korlin's messages stands in the page's files. korlin numbers its
+// lines on across all source files, and its reader makes lines out of bytes: a CR byte is dropped,
+// a Ctrl-Z byte ends the file, a NUL byte ends its line's text (the rest of that physical line is
+// passed over), and a line longer than 254 bytes comes in pieces, each a line of its own. These
+// are the same rules, so a number maps back to its file, line and column.
+
+const LINEMAX = 254; // bytes of one line as korlin reads it
+const LF = 0x0a, CR = 0x0d, NUL = 0x00, CTRLZ = 0x1a;
+
+// The lines korlin reads from text (a file's contents, stored as UTF-8): for each, the line of the
+// text it starts in and the column there (both from 1; the column counts UTF-16 units, as the
+// editor does). A piece that starts inside a character starts at that character.
+export function readerLines(text) {
+  const bytes = new TextEncoder().encode(text);
+  // The text position of every byte offset that starts a character.
+  const lineOf = new Int32Array(bytes.length + 1);
+  const colOf = new Int32Array(bytes.length + 1);
+  let line = 1, col = 1, b = 0;
+  for (const ch of text) {
+    const cp = ch.codePointAt(0);
+    const n = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    for (let k = 0; k < n; ++k) {
+      lineOf[b + k] = line;
+      colOf[b + k] = col;
+    }
+    b += n;
+    if (ch === '\n') {
+      ++line;
+      col = 1;
+    } else {
+      col += ch.length;
+    }
+  }
+  lineOf[b] = line;
+  colOf[b] = col;
+
+  const out = [];
+  let i = 0, ended = false;
+  while (!ended && i < bytes.length) {
+    const start = i;
+    let n = 0, any = false;
+    for (;;) {
+      if (i === bytes.length) break;
+      const c = bytes[i];
+      if (c === LF) {
+        ++i;
+        any = true;
+        break;
+      }
+      if (c !== CR && c !== NUL && c !== CTRLZ) {
+        ++i;
+        any = true;
+        if (++n >= LINEMAX) break;
+        continue;
+      }
+      ++i;
+      if (c === CR) continue;
+      any = true;
+      if (c === CTRLZ) {
+        ended = true;
+        any = n > 0;
+        break;
+      }
+      // NUL: the rest of the physical line is passed over, up to its line feed or a Ctrl-Z.
+      while (i < bytes.length && bytes[i] !== LF && bytes[i] !== CTRLZ) ++i;
+      if (i < bytes.length && bytes[i] === CTRLZ) ended = true;
+      else if (i < bytes.length) ++i;
+      break;
+    }
+    if (!any) break;
+    // A line's first CR bytes are dropped: it starts at its first byte that is not one.
+    let s = start;
+    while (s < i && bytes[s] === CR) ++s;
+    out.push({ line: lineOf[s], col: colOf[s] });
+  }
+  return out;
+}
+
+// Maps korlin's line number n (from 1, over all files in command-line order) to
+// { file: index, line, col }, or null when no file holds it. counts[i] is the number of
+// lines korlin reads from file i; starts(i) gives that file's readerLines.
+export function locate(n, counts, starts) {
+  if (!Number.isInteger(n) || n < 1) return null;
+  let k = n;
+  for (let i = 0; i < counts.length; ++i) {
+    if (k <= counts[i]) {
+      const at = starts(i)[k - 1];
+      return { file: i, line: at.line, col: at.col };
+    }
+    k -= counts[i];
+  }
+  return null;
+}
