@@ -337,12 +337,19 @@ function say(text) {
 // ---- Examples, Reset and opening files.
 
 async function loadExamples() {
-  const index = await (await fetch('examples/index.txt')).text();
+  const reply = await fetch('examples/index.txt');
+  if (!reply.ok) throw new Error('examples/index.txt');
+  const index = await reply.text();
   const sets = index.split('\n').filter((l) => l.trim() !== '').map((l) => l.trim().split(/\s+/));
+  // Each file once, though several examples share it.
+  const texts = new Map();
+  for (const name of new Set(sets.flat())) {
+    texts.set(name, fetch(`examples/${name}`).then((r) => (r.ok ? r.text() : Promise.reject(new Error(name)))));
+  }
   examples = await Promise.all(
     sets.map(async (names) => ({
       label: names.join(' + '),
-      files: await Promise.all(names.map(async (name) => ({ name, text: await (await fetch(`examples/${name}`)).text() }))),
+      files: await Promise.all(names.map(async (name) => ({ name, text: await texts.get(name) }))),
     })),
   );
   const menu = $('examples');
@@ -498,7 +505,13 @@ function assemble() {
   if (!tools) return;
   const t0 = performance.now();
   const work = currentFiles();
-  const out = tools.assemble(work);
+  let out;
+  try {
+    out = tools.assemble(work);
+  } catch (e) {
+    say(`The assembler stopped: ${e}. Reload the page to start it again.`);
+    return;
+  }
   clearResults();
 
   // korlin's line numbers run on over the files: map them back to file, line and column.

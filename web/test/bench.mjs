@@ -1,0 +1,68 @@
+// How long the page takes to assemble the 20,000-line benchmark source (bench/gensrc, as the
+// benchmark's smoke run makes it), beside the native korlin on the same file. Prints the figures
+// and keeps them in KORLIN_OUT/bench.txt; nothing is held to a limit. The page's files must
+// still equal the native ones.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { openPage, start } from './browser.mjs';
+
+const LINES = 20000;
+const LABELS = 1900;
+const RUNS = 7;
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const dir = mkdtempSync(path.join(tmpdir(), 'korlin-bench-'));
+const env = await start();
+try {
+  const src = path.join(dir, 'bench.asm');
+  writeFileSync(src, execFileSync(process.env.KORLIN_GENSRC, ['asm', String(LINES), String(LABELS), '1']));
+
+  // The native korlin, the whole process each time.
+  const nativeMs = [];
+  for (let i = 0; i < RUNS; ++i) {
+    const t = process.hrtime.bigint();
+    execFileSync(process.env.KORLIN_NATIVE, ['bench.asm'], { cwd: dir });
+    nativeMs.push(Number(process.hrtime.bigint() - t) / 1e6);
+  }
+
+  // The page: the file opened from disk in place of the example, assembled RUNS times.
+  const page = await openPage(env);
+  await page.setInputFiles('#openfile', src);
+  await page.waitForSelector('#tab-1');
+  await page.click('#tab-0');
+  await page.click('#tab-remove');
+  const names = await page.$$eval('#tabs .tab-name', (l) => l.map((e) => e.textContent));
+  assert.deepEqual(names, ['bench.asm']);
+  const korlinMs = [], dravelMs = [], totalMs = [];
+  for (let i = 1; i <= RUNS; ++i) {
+    await page.click('#assemble');
+    await page.waitForSelector(`#results[data-run="${i}"]`);
+    const d = await page.$eval('#results', (e) => ({ ...e.dataset }));
+    korlinMs.push(Number(d.korlinMs));
+    dravelMs.push(Number(d.dravelMs));
+    totalMs.push(Number(d.totalMs));
+  }
+  const [d] = await Promise.all([page.waitForEvent('download'), page.click('#dl-lst')]);
+  assert.ok(readFileSync(await d.path()).equals(readFileSync(path.join(dir, 'bench.lst'))));
+  assert.match(await page.textContent('#console'), /^Total errors=0$/m);
+  assert.deepEqual(page.errors, []);
+
+  const ms = (x) => `${x.toFixed(1).padStart(8)} ms`;
+  const report = [
+    `page benchmark: ${LINES} lines (gensrc asm ${LINES} ${LABELS} 1, ${readFileSync(src).length} bytes), median of ${RUNS} runs`,
+    `  korlin in the page (WebAssembly)      ${ms(median(korlinMs))}`,
+    `  dravel in the page                    ${ms(median(dravelMs))}`,
+    `  Assemble to all panes filled          ${ms(median(totalMs))}`,
+    `  native korlin, whole process          ${ms(median(nativeMs))}`,
+  ].join('\n');
+  console.log(report);
+  writeFileSync(path.join(process.env.KORLIN_OUT, 'bench.txt'), report + '\n');
+} finally {
+  await env.close();
+  rmSync(dir, { recursive: true, force: true });
+}

@@ -1,0 +1,268 @@
+// The page in headless Chromium, served on 127.0.0.1, against the native programs built from the
+// same sources: what the page shows and lets download must be the bytes korlin and dravel write.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { openPage, start } from './browser.mjs';
+
+const source = process.env.KORLIN_SOURCE;
+const out = process.env.KORLIN_OUT;
+mkdirSync(out, { recursive: true });
+
+// Runs the native korlin on files ([{ name, text }], in this order), then dravel on its object
+// file; gives the console texts and every file the two wrote, by name.
+function native(files) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'korlin-page-'));
+  try {
+    for (const f of files) writeFileSync(path.join(dir, f.name), f.text);
+    const run = (prog, args) => {
+      try {
+        return execFileSync(prog, args, { cwd: dir, encoding: 'utf8' });
+      } catch (e) {
+        return e.stdout; // korlin's exit status is its error count
+      }
+    };
+    const korlin = run(process.env.KORLIN_NATIVE, files.map((f) => f.name));
+    const base = files[0].name.replace(/\..*$/, '');
+    const dravel = run(process.env.DRAVEL_NATIVE, [`${base}.s19`]);
+    const file = (ext) => readFileSync(path.join(dir, `${base}.${ext}`));
+    return { korlin, dravel, lst: file('lst'), s19: file('s19'), bin: file('bin') };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const example = (name) => ({ name, text: readFileSync(path.join(source, 'examples', name), 'utf8') });
+
+// The README's first program, as it stands there (its indented lines).
+function sumProgram() {
+  const readme = readFileSync(path.join(source, 'README.md'), 'utf8').split('\n');
+  let i = readme.findIndex((l) => l.startsWith('Put this into `sum.asm`'));
+  assert.ok(i >= 0, 'README.md has no sum.asm');
+  while (!readme[i].startsWith('    ')) ++i;
+  const lines = [];
+  for (; readme[i].startsWith('    '); ++i) lines.push(readme[i].slice(4));
+  return lines.join('\n') + '\n';
+}
+
+// Assembles with Ctrl+Enter and waits for the results of that run.
+async function assemble(page, how = 'key') {
+  const run = Number((await page.getAttribute('#results', 'data-run')) || 0);
+  if (how === 'key') await page.keyboard.press('Control+Enter');
+  else await page.click('#assemble');
+  await page.waitForSelector(`#results[data-run="${run + 1}"]`);
+}
+
+// The bytes of a download link's file, with the name the page gives it.
+async function download(page, selector) {
+  const [d] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+  return { name: d.suggestedFilename(), bytes: readFileSync(await d.path()) };
+}
+
+const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+const tabNames = (page) => page.$$eval('#tabs .tab-name', (l) => l.map((e) => e.textContent));
+const activeTab = (page) => page.$eval('#tabs [aria-selected="true"] .tab-name', (e) => e.textContent);
+
+let env;
+const requests = [];
+before(async () => {
+  env = await start();
+});
+after(async () => {
+  await env?.close();
+});
+
+// A page in a new context, with every request it makes recorded.
+async function fresh(viewport) {
+  const ctx = await env.browser.newContext({ viewport: viewport || { width: 1280, height: 800 }, acceptDownloads: true });
+  ctx.on('request', (r) => requests.push(r.url()));
+  return openPage(env, viewport, ctx);
+}
+
+test("the README's program, typed and assembled with Ctrl+Enter, gives the native files", async () => {
+  const page = await fresh();
+  const program = sumProgram();
+  // A user names the file, clears the example and types the program.
+  await page.click('#tab-rename');
+  await page.keyboard.type('sum');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await tabNames(page), ['sum.asm']);
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(program);
+  await assemble(page);
+
+  const want = native([{ name: 'sum.asm', text: program }]);
+  assert.match(want.korlin, /Total errors=0/);
+  // The listing pane holds the .lst as korlin writes it, CR LF line ends and all.
+  assert.equal(await text(page, '#listing'), want.lst.toString('utf8'));
+  assert.ok(want.lst.includes('\r\n'));
+  assert.equal(await text(page, '#console'), want.korlin);
+  assert.equal(await text(page, '#srec'), want.s19.toString('utf8'));
+  assert.equal(await text(page, '#dravel-console'), want.dravel);
+  assert.equal(await text(page, '#cmd-korlin'), '$ korlin sum.asm');
+
+  const lst = await download(page, '#dl-lst');
+  const s19 = await download(page, '#dl-s19');
+  const bin = await download(page, '#dl-bin');
+  assert.deepEqual([lst.name, s19.name, bin.name], ['sum.lst', 'sum.s19', 'sum.bin']);
+  assert.ok(lst.bytes.equals(want.lst), 'sum.lst differs from the native one');
+  assert.ok(s19.bytes.equals(want.s19), 'sum.s19 differs from the native one');
+  assert.ok(bin.bytes.equals(want.bin), 'sum.bin differs from the native one');
+  assert.equal(bin.bytes.length, 25);
+  // The source as saved is what was typed.
+  const saved = await download(page, '#tab-save');
+  assert.equal(saved.name, 'sum.asm');
+  assert.equal(saved.bytes.toString('utf8'), program);
+
+  await page.screenshot({ path: path.join(out, 'page-sum.png') });
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('an error in the second file of two links to its line there, and a reload keeps the files', async () => {
+  const page = await fresh();
+  await page.selectOption('#examples', 'hexdump.asm + board.asm');
+  assert.deepEqual(await tabNames(page), ['hexdump.asm', 'board.asm']);
+  // In board.asm, a faulty line after line 9.
+  await page.click('#tab-1');
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+Home');
+  for (let i = 1; i < 9; ++i) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('\tldaa\t#1\t\tno such operation');
+  await page.click('#tab-0');
+  await assemble(page, 'button');
+
+  const board = example('board.asm');
+  const lines = board.text.split('\n');
+  lines.splice(9, 0, '\tldaa\t#1\t\tno such operation');
+  const files = [example('hexdump.asm'), { name: 'board.asm', text: lines.join('\n') }];
+  const want = native(files);
+  assert.equal(await text(page, '#console'), want.korlin);
+  const hexdumpLines = files[0].text.split('\n').length - 1;
+  const errors = [...want.korlin.matchAll(/^Line (\d+):error (.*)$/gm)];
+  assert.deepEqual(errors.map((m) => [Number(m[1]), m[2]]), [[hexdumpLines + 10, 'Unknown opcode']]);
+
+  // The console's link opens board.asm with the cursor on line 10; the listing's does the same.
+  for (const pane of ['#console', '#listing']) {
+    await page.click('#tab-0');
+    assert.equal(await activeTab(page), 'hexdump.asm');
+    const link = page.locator(`${pane} a.errlink`);
+    assert.equal(await link.count(), 1);
+    assert.equal(await link.getAttribute('data-where'), 'board.asm:10');
+    await link.click();
+    assert.equal(await activeTab(page), 'board.asm');
+    assert.equal(await text(page, '#where'), 'board.asm  Ln 10, Col 1');
+    assert.equal(await text(page, '.cm-activeLine'), '\tldaa\t#1\t\tno such operation');
+    assert.ok(await page.evaluate(() => document.activeElement.classList.contains('cm-content')));
+  }
+  // The line is marked in the gutter and the tab counts its error.
+  assert.equal(await page.locator('.cm-errorGutter .err-sign').count(), 1);
+  assert.equal(await page.getAttribute('.cm-errorGutter .err-sign', 'title'), errors[0][0]);
+  assert.equal(await text(page, '#tab-1 .tab-errors'), '1');
+  await page.screenshot({ path: path.join(out, 'page.png') });
+
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+  assert.deepEqual(await tabNames(page), ['hexdump.asm', 'board.asm']);
+  assert.equal(await activeTab(page), 'board.asm');
+  await assemble(page);
+  assert.equal(await text(page, '#console'), want.korlin);
+  assert.equal(await text(page, '#listing'), want.lst.toString('utf8'));
+  assert.deepEqual(page.errors, []);
+
+  // Reset brings back the example as shipped.
+  await page.click('#reset');
+  await assemble(page);
+  assert.equal(await text(page, '#console'), native([example('hexdump.asm'), example('board.asm')]).korlin);
+  await page.context().close();
+});
+
+test('the tab order is the command-line order: add, rename, move and remove files', async () => {
+  const page = await fresh();
+  await page.selectOption('#examples', 'messages.asm + board.asm');
+  // board.asm first: korlin board.asm messages.asm, named after board.asm.
+  await page.click('#tab-1');
+  await page.click('#tab-left');
+  assert.deepEqual(await tabNames(page), ['board.asm', 'messages.asm']);
+  await assemble(page, 'button');
+  const files = [example('board.asm'), example('messages.asm')];
+  let want = native(files);
+  assert.equal(await text(page, '#cmd-korlin'), '$ korlin board.asm messages.asm');
+  assert.equal(await text(page, '#console'), want.korlin);
+  assert.equal((await download(page, '#dl-lst')).name, 'board.lst');
+  assert.ok((await download(page, '#dl-bin')).bytes.equals(want.bin));
+
+  // A new file, named at once, with one line that uses a label of the others.
+  await page.click('#tab-add');
+  await page.keyboard.type('extra');
+  await page.keyboard.press('Enter');
+  await page.click('.cm-content');
+  await page.keyboard.type('\tfdb\tSTART\n');
+  assert.deepEqual(await tabNames(page), ['board.asm', 'messages.asm', 'extra.asm']);
+  // With the keyboard: to the tab list, the file moves left with Alt+Shift+Left.
+  await page.focus('#tab-2');
+  await page.keyboard.press('Alt+Shift+ArrowLeft');
+  assert.deepEqual(await tabNames(page), ['board.asm', 'extra.asm', 'messages.asm']);
+  await assemble(page);
+  want = native([files[0], { name: 'extra.asm', text: '\tfdb\tSTART\n' }, files[1]]);
+  assert.equal(await text(page, '#console'), want.korlin);
+  assert.equal(await text(page, '#srec'), want.s19.toString('utf8'));
+
+  // F2 renames, and a name that is taken is refused.
+  await page.focus('#tab-1');
+  await page.keyboard.press('F2');
+  await page.keyboard.type('board');
+  await page.keyboard.press('Enter');
+  assert.match(await text(page, '#message'), /already is a file board\.asm/);
+  assert.deepEqual(await tabNames(page), ['board.asm', 'extra.asm', 'messages.asm']);
+  // Removing it (the page asks first; the test says yes).
+  await page.focus('#tab-1');
+  await page.keyboard.press('Delete');
+  assert.deepEqual(await tabNames(page), ['board.asm', 'messages.asm']);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('keyboard only: Ctrl+Enter from anywhere, Escape and Tab leave the editor', async () => {
+  const page = await fresh();
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+Home');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.classList.contains('cm-content')), true);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('.cm-editor') === null), true);
+  await assemble(page);
+  // The Tab before Escape put a tab into the text, before the first line's "*".
+  const hello = { name: 'hello.asm', text: '\t' + example('hello.asm').text };
+  assert.equal((await download(page, '#tab-save')).bytes.toString('utf8'), hello.text);
+  assert.equal(await text(page, '#console'), native([hello]).korlin);
+  await page.context().close();
+});
+
+test('on a phone-sized screen the page fits its width and still assembles, offline too', async () => {
+  const page = await fresh({ width: 390, height: 844 });
+  await page.context().setOffline(true);
+  await assemble(page, 'button');
+  assert.match(await text(page, '#console'), /Total errors=0/);
+  const fits = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+  assert.ok(fits, 'the page is wider than the screen');
+  await page.screenshot({ path: path.join(out, 'page-phone.png'), fullPage: true });
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test("nothing was fetched from anywhere but the page's own folder", () => {
+  assert.ok(requests.length > 0);
+  const foreign = requests.filter((u) => !u.startsWith(env.server.url) && !u.startsWith('blob:'));
+  assert.deepEqual(foreign, []);
+  assert.ok(env.server.requests.includes('/tools.wasm'));
+});
