@@ -86,6 +86,7 @@ let examples = []; // [{ label, files: [{ name, text }] }]
 let tools = null;
 let view = null;
 
+// A new editor state holding text, with the page's editing setup.
 function editorState(text) {
   return EditorState.create({
     doc: text,
@@ -123,11 +124,14 @@ function editorState(text) {
   });
 }
 
+// The files as the editors hold them now: [{ name, text }] in tab order.
 function currentFiles() {
   if (view) files[active].state = view.state;
   return files.map((f) => ({ name: f.name, text: f.state.doc.toString() }));
 }
 
+// Replaces all files by list ([{ name, text }]), opens tab open, and notes the example they came
+// from; the results of the last assembly go.
 function setWork(list, open, from) {
   files = list.map((f) => ({ name: f.name, state: editorState(f.text) }));
   active = Math.min(open, files.length - 1);
@@ -139,6 +143,7 @@ function setWork(list, open, from) {
   save();
 }
 
+// Shows file i in the editor, keeping the state of the one shown before.
 function openTab(i, focusEditor) {
   if (i === active) {
     if (focusEditor) view.focus();
@@ -156,6 +161,7 @@ function openTab(i, focusEditor) {
 // ---- Saving.
 
 let saveTimer = 0;
+// Saves the work now; saveSoon saves it a moment after the last of a run of edits.
 function save() {
   clearTimeout(saveTimer);
   saveTimer = 0;
@@ -172,6 +178,7 @@ document.addEventListener('visibilitychange', () => document.visibilityState ===
 
 let errorCounts = []; // errors of each file in the last assembly
 
+// Builds the tab list from files, active and errorCounts, and enables the tab buttons that apply.
 function renderTabs() {
   const bar = $('tabs');
   bar.replaceChildren();
@@ -205,6 +212,7 @@ function renderTabs() {
   $('tab-remove').disabled = files.length === 1;
 }
 
+// Gives the open file's tab the focus.
 function focusTab() {
   $(`tab-${active}`)?.focus();
 }
@@ -215,12 +223,16 @@ $('tabs').addEventListener('keydown', (e) => {
   if (e.target.tagName === 'INPUT') return;
   const last = files.length - 1;
   let handled = true;
+  const go = (i) => {
+    openTab(i, false);
+    focusTab();
+  };
   if (e.altKey && e.shiftKey && e.key === 'ArrowLeft') moveTab(-1);
   else if (e.altKey && e.shiftKey && e.key === 'ArrowRight') moveTab(1);
-  else if (e.key === 'ArrowLeft') openTab(active === 0 ? last : active - 1, false), focusTab();
-  else if (e.key === 'ArrowRight') openTab(active === last ? 0 : active + 1, false), focusTab();
-  else if (e.key === 'Home') openTab(0, false), focusTab();
-  else if (e.key === 'End') openTab(last, false), focusTab();
+  else if (e.key === 'ArrowLeft') go(active === 0 ? last : active - 1);
+  else if (e.key === 'ArrowRight') go(active === last ? 0 : active + 1);
+  else if (e.key === 'Home') go(0);
+  else if (e.key === 'End') go(last);
   else if (e.key === 'F2') renameTab();
   else if (e.key === 'Delete') removeTab();
   else if (e.key === 'Enter' && !e.ctrlKey && !e.metaKey) view.focus();
@@ -228,6 +240,7 @@ $('tabs').addEventListener('keydown', (e) => {
   if (handled) e.preventDefault();
 });
 
+// Moves the open file d places along the tab list (and so along the command line).
 function moveTab(d) {
   const j = active + d;
   if (j < 0 || j >= files.length) return;
@@ -240,6 +253,7 @@ function moveTab(d) {
   save();
 }
 
+// BASE.asm, or BASE2.asm and so on, whichever no file has yet.
 function uniqueName(base) {
   const taken = files.map((f) => f.name);
   for (let k = 1; ; ++k) {
@@ -248,6 +262,7 @@ function uniqueName(base) {
   }
 }
 
+// Adds an empty file after the others, opens it and lets the user name it.
 function addTab() {
   files[active].state = view.state;
   files.push({ name: uniqueName('new'), state: editorState('') });
@@ -259,6 +274,7 @@ function addTab() {
   renameTab();
 }
 
+// Removes the open file (asking first when it holds text); the last file stays.
 function removeTab() {
   if (files.length === 1) return;
   const f = files[active];
@@ -304,8 +320,9 @@ function renameTab() {
   };
   input.addEventListener('keydown', (e) => {
     e.stopPropagation();
-    if (e.key === 'Enter') e.preventDefault(), finish(true);
-    else if (e.key === 'Escape') e.preventDefault(), finish(false);
+    if (e.key !== 'Enter' && e.key !== 'Escape') return;
+    e.preventDefault();
+    finish(e.key === 'Enter');
   });
   input.addEventListener('click', (e) => e.stopPropagation());
   input.addEventListener('blur', () => finish(true));
@@ -323,6 +340,7 @@ $('tab-save').addEventListener('click', () => {
 
 // ---- Status line: the open file and cursor, and messages of the page.
 
+// The open file's name and the cursor's line and column, in the status line.
 function showCursor() {
   const s = view.state;
   const head = s.selection.main.head;
@@ -330,12 +348,14 @@ function showCursor() {
   $('where').textContent = `${files[active].name}  Ln ${line.number}, Col ${head - line.from + 1}`;
 }
 
+// A message of the page, in the status line (read out by screen readers).
 function say(text) {
   $('message').textContent = text;
 }
 
 // ---- Examples, Reset and opening files.
 
+// Fetches the examples' index and files from the page's folder into examples, and fills the menu.
 async function loadExamples() {
   const reply = await fetch('examples/index.txt');
   if (!reply.ok) throw new Error('examples/index.txt');
@@ -361,6 +381,7 @@ async function loadExamples() {
   }
 }
 
+// The example of that label, or the first one.
 function findExample(label) {
   return examples.find((e) => e.label === label) || examples[0];
 }
@@ -427,6 +448,7 @@ $('openfile').addEventListener('change', async (e) => {
 let urls = [];
 let runs = 0;
 
+// Offers bytes as a download named name.
 function download(name, bytes) {
   const a = document.createElement('a');
   a.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
@@ -435,6 +457,7 @@ function download(name, bytes) {
   setTimeout(() => URL.revokeObjectURL(a.href), 0);
 }
 
+// Points the download link id at out ({ name, bytes }), or hides it when out is null.
 function setDownload(id, out) {
   const a = $(id);
   if (!out) {
@@ -450,6 +473,7 @@ function setDownload(id, out) {
   a.hidden = false;
 }
 
+// Empties the panes, the downloads and the error counts of the last assembly.
 function clearResults() {
   for (const u of urls) URL.revokeObjectURL(u);
   urls = [];
@@ -492,6 +516,7 @@ function fillText(pre, text, where) {
   if (plain) pre.append(plain);
 }
 
+// Opens file at.file with the cursor at line at.line, column at.col, and gives it the focus.
 function goTo(at) {
   openTab(at.file, false);
   const doc = view.state.doc;
@@ -501,6 +526,8 @@ function goTo(at) {
   view.focus();
 }
 
+// Runs korlin on all files in tab order and dravel on its object file, and shows the results:
+// panes, downloads, error links, marks and counts. The timings go into #results' data.
 function assemble() {
   if (!tools) return;
   const t0 = performance.now();
@@ -576,6 +603,7 @@ document.addEventListener('keydown', (e) => {
 
 // ---- Start: the saved work, or the first example; then the programs.
 
+// Opens the saved work or the first example, then loads the programs.
 async function start() {
   view = new EditorView({ parent: $('editor') });
   const saved = loadWork();

@@ -211,6 +211,12 @@ test('the tab order is the command-line order: add, rename, move and remove file
   await page.focus('#tab-2');
   await page.keyboard.press('Alt+Shift+ArrowLeft');
   assert.deepEqual(await tabNames(page), ['board.asm', 'extra.asm', 'messages.asm']);
+  // The arrow keys go from file to file.
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await activeTab(page), 'messages.asm');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await activeTab(page), 'extra.asm');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-1');
   await assemble(page);
   want = native([files[0], { name: 'extra.asm', text: '\tfdb\tSTART\n' }, files[1]]);
   assert.equal(await text(page, '#console'), want.korlin);
