@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# cmake --install puts both programs and both manual pages under a fresh prefix: the programs
-# are the ones built and run from there, the pages are the ones in man/.
+# cmake --install puts both programs, both manual pages, the README and the licence under a fresh
+# prefix: the programs are the ones built and run from there, the other files those of the source.
 #
 #   install_check.sh CMAKE BUILDDIR BINDIR MANDIR KORLIN DRAVEL SOURCEDIR
 set -u
@@ -22,6 +22,11 @@ for page in korlin.1 dravel.1; do
   if [ ! -f "$f" ]; then echo "missing: $f"; fail=1; continue; fi
   cmp -s "$f" "$src/man/$page" || { echo "$f differs from man/$page"; fail=1; }
 done
+for doc in README.md LICENSE; do
+  f=$prefix/share/doc/korlin/$doc
+  if [ ! -f "$f" ]; then echo "missing: $f"; fail=1; continue; fi
+  cmp -s "$f" "$src/$doc" || { echo "$f differs from $doc"; fail=1; }
+done
 [ $fail = 0 ] || { (cd "$prefix" && find . | sort); exit 1; }
 
 # The installed programs run from the prefix.
@@ -29,4 +34,4 @@ out=$(cd "$prefix" && "$prefix/$bindir/korlin"); status=$?
 [ $status = 1 ] && grep -q '^USAGE:korlin ' <<< "$out" || { echo "installed korlin: status $status"; echo "$out"; exit 1; }
 out=$(cd "$prefix" && "$prefix/$bindir/dravel"); status=$?
 [ $status = 1 ] && grep -q '^Usage:tupsi ' <<< "$out" || { echo "installed dravel: status $status"; echo "$out"; exit 1; }
-echo "installed into a temporary prefix: $bindir/korlin $bindir/dravel $mandir/man1/korlin.1 $mandir/man1/dravel.1"
+echo "installed into a temporary prefix: $bindir/korlin $bindir/dravel $mandir/man1/korlin.1 $mandir/man1/dravel.1 share/doc/korlin/README.md share/doc/korlin/LICENSE"

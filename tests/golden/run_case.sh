@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one golden case against a built program.
 #
-#   run_case.sh PROGRAM CASEDIR
+#   run_case.sh PROGRAM CASEDIR [crlf]
 #
 # A case directory holds:
 #   args     the command-line arguments, one per line (absent or empty: none)
@@ -11,11 +11,13 @@
 #   stdout   the expected console text, byte for byte
 #   status   the expected exit status
 # The expected .s19 files are read by an independent S-record reader in their own test
-# (srec_check.sh). With KORLIN_UPDATE=1 the expected files are rewritten from
-# the run instead of compared; review the diff before committing it.
+# (srec_check.sh). With crlf, PROGRAM is a Windows program: every console line must end with
+# CR LF, and the text is compared without the CRs. With KORLIN_UPDATE=1 the expected files are
+# rewritten from the run instead of compared; review the diff before committing it.
 set -u
 prog=$1
 case=$2
+console=${3:-}
 name=$(basename "$case")
 
 work=$(mktemp -d)
@@ -33,6 +35,11 @@ fi
 
 (cd "$work" && "$prog" "${args[@]+"${args[@]}"}" > "$cap/stdout")
 status=$?
+if [ "$console" = crlf ]; then
+  "$(dirname "$0")/crlf_to_lf.sh" "$cap/stdout" "$cap/stdout.lf" ||
+    { echo "$name: not the console text of a Windows program"; exit 1; }
+  mv "$cap/stdout.lf" "$cap/stdout"
+fi
 
 # Files the run produced or changed.
 (cd "$work" && find . -type f | LC_ALL=C sort) > "$cap/after"

@@ -1,0 +1,2 @@
+* a second file in a folder with a dot
+UTIL rts

@@ -1,0 +1,2 @@
+START jsr UTIL
+ bra START

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds one package with cpack, checks that it holds exactly the files of KIND.files beside this
+# script, extracts it into a temporary folder and checks what it holds: the documents are those of
+# the source tree, the .deb's control fields are filled and its Depends covers every shared
+# library that the programs use, the rendered manuals are plain text. Last, the programs from
+# the package assemble and convert an example, and give the same files as the programs built here.
+#
+#   package_check.sh deb|tgz|zip BUILDDIR CPACK VERSION SOURCEDIR KORLIN DRAVEL [WINE_RUN]
+#
+# KORLIN and DRAVEL are the Linux programs of this build; WINE_RUN runs the .exe files of a .zip.
+set -u
+kind=$1 build=$2 cpack=$3 version=$4 src=$5 korlin=$6 dravel=$7 wine_run=${8:-}
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+bad() { echo "$*"; fail=1; }
+
+gen=$(tr a-z A-Z <<< "$kind")
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G "$gen" -B "$tmp/out" > "$tmp/cpack.log" 2>&1; then
+  cat "$tmp/cpack.log"; echo "cpack -G $gen failed"; exit 1
+fi
+ext=$kind; [ "$kind" = tgz ] && ext=tar.gz
+pkgs=("$tmp/out"/*."$ext")
+[ ${#pkgs[@]} = 1 ] && [ -f "${pkgs[0]}" ] || { ls "$tmp/out"; echo "expected one .$ext"; exit 1; }
+pkg=${pkgs[0]}
+top=$(basename "$pkg" ".$ext")
+
+# The file list, relative to the package's root (an archive's one top folder taken off).
+case $kind in
+  deb) dpkg-deb -c "$pkg" | awk '{ print $6 }' | sed 's#^\./##' > "$tmp/all" ;;
+  tgz) tar -tzf "$pkg" > "$tmp/all" ;;
+  zip) unzip -Z1 "$pkg" > "$tmp/all" ;;
+esac
+if [ "$kind" != deb ]; then
+  grep -v "^$top/" "$tmp/all" | sed 's/^/outside the folder '"$top"': /'
+  grep -qv "^$top/" "$tmp/all" && fail=1
+  sed -i "s#^$top/##" "$tmp/all"
+fi
+grep -v '/$' "$tmp/all" | grep -v '^$' | LC_ALL=C sort > "$tmp/files"
+if ! diff <(LC_ALL=C sort "$here/$kind.files") "$tmp/files" > "$tmp/files.diff"; then
+  echo "$(basename "$pkg"): file list differs from $kind.files (< expected, > packaged):"
+  cat "$tmp/files.diff"; fail=1
+fi
+
+# Extracted, as a user does.
+mkdir "$tmp/x"
+case $kind in
+  deb) dpkg-deb -x "$pkg" "$tmp/x"; root=$tmp/x/usr ;;
+  tgz) tar -xzf "$pkg" -C "$tmp/x"; root=$tmp/x/$top ;;
+  zip) unzip -q "$pkg" -d "$tmp/x"; root=$tmp/x/$top ;;
+esac
+same() { cmp -s "$1" "$2" || bad "$(basename "$pkg"): ${1#"$root"/} is not $2"; }
+if [ "$kind" = zip ]; then
+  same "$root/README.md" "$src/README.md"
+  same "$root/LICENSE.txt" "$src/LICENSE"
+  for page in korlin dravel; do
+    t=$root/$page.txt
+    # Plain text with Windows line ends: no overstrike, no escape sequence, every section there.
+    "$here/../golden/crlf_to_lf.sh" "$t" "$tmp/$page.txt" || bad "$page.txt: not CR LF text"
+    LC_ALL=C grep -q $'[\b\e]' "$t" && bad "$page.txt holds backspaces or escape sequences"
+    upper=$(tr a-z A-Z <<< "$page")
+    head -n 1 "$tmp/$page.txt" | grep -q "^$upper(1) " || bad "$page.txt does not start with its title"
+    while IFS= read -r sh; do
+      grep -qxF "$sh" "$tmp/$page.txt" || bad "$page.txt lacks the section $sh"
+    done < <(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$src/man/$page.1")
+  done
+  run_korlin=("$wine_run" "$root/korlin.exe") run_dravel=("$wine_run" "$root/dravel.exe")
+else
+  same "$root/share/doc/korlin/README.md" "$src/README.md"
+  same "$root/share/doc/korlin/LICENSE" "$src/LICENSE"
+  same "$root/share/man/man1/korlin.1" "$src/man/korlin.1"
+  same "$root/share/man/man1/dravel.1" "$src/man/dravel.1"
+  run_korlin=("$root/bin/korlin") run_dravel=("$root/bin/dravel")
+fi
+
+if [ "$kind" = deb ]; then
+  field() { dpkg-deb -f "$pkg" "$1"; }
+  [ "$(field Package)" = korlin ] || bad "Package: $(field Package)"
+  [ "$(field Version)" = "$version" ] || bad "Version: $(field Version), expected $version"
+  [ "$(field Section)" = devel ] || bad "Section: $(field Section)"
+  [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || bad "Architecture: $(field Architecture)"
+  [ -n "$(field Maintainer)" ] || bad "no Maintainer"
+  [ "$(field Description | wc -l)" -gt 1 ] || bad "Description without its long text"
+  # Every shared library of both programs comes from a package that Depends names.
+  depends=$(field Depends)
+  [ -n "$depends" ] || bad "no Depends"
+  for prog in korlin dravel; do
+    for lib in $(objdump -p "$root/bin/$prog" | awk '$1 == "NEEDED" { print $2 }'); do
+      path=$(ldd "$root/bin/$prog" | awk -v l="$lib" '$1 == l { print $3; exit }')
+      owner=
+      for p in "$path" "/usr$path" "${path#/usr}"; do  # as dpkg knows it, with /usr or without
+        owner=$(dpkg -S "$p" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$owner" ] && break
+      done
+      [ -n "$owner" ] || { bad "$prog: no package owns $lib ($path)"; continue; }
+      tr ',|' '\n\n' <<< "$depends" | awk '{ print $1 }' | grep -qxF "$owner" ||
+        bad "Depends ($depends) lacks $owner, for $lib of $prog"
+    done
+  done
+fi
+
+# The programs from the package at work on an example, beside those of this build.
+for side in built packaged; do
+  mkdir "$tmp/$side"; cp "$src/examples/hello.asm" "$tmp/$side/"
+done
+(cd "$tmp/built" && "$korlin" hello > korlin.out && "$dravel" hello.s19 > dravel.out) ||
+  { echo "the programs of this build fail on hello.asm"; exit 1; }
+(cd "$tmp/packaged" && "${run_korlin[@]}" hello > korlin.out && "${run_dravel[@]}" hello.s19 > dravel.out) ||
+  bad "the packaged programs fail on hello.asm: $(cat "$tmp/packaged/korlin.out" "$tmp/packaged/dravel.out" 2>&1)"
+for f in hello.lst hello.s19 hello.bin; do
+  [ -s "$tmp/built/$f" ] || bad "the programs of this build wrote no $f"
+  cmp -s "$tmp/built/$f" "$tmp/packaged/$f" || bad "the packaged programs wrote another $f"
+done
+grep -q '^Total errors=0' "$tmp/packaged/korlin.out" || bad "packaged korlin: $(cat "$tmp/packaged/korlin.out")"
+grep -q '^Convert complete\.' "$tmp/packaged/dravel.out" || bad "packaged dravel: $(cat "$tmp/packaged/dravel.out")"
+
+[ $fail = 0 ] && echo "$(basename "$pkg"): $(stat -c %s "$pkg") bytes, $(wc -l < "$tmp/files") files, as listed; its programs assemble and convert hello.asm"
+exit $fail
