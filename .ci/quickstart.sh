@@ -60,7 +60,7 @@ for i in 0 1; do
 done
 grep -q '^Total errors=0' "$work/out0" || { echo "run-example printed no clean listing"; exit 1; }
 # What could not run is said, not passed over: the corpus and the srec_info checks are skipped.
-for t in 'programs/corpus\.' 'golden\.srec_info'; do
+for t in 'programs/corpus\.' 'golden\.srec_info' ': wine '; do
   grep -Eq "$t.*Skipped" "$work/out1" || { echo "not reported skipped: $t"; exit 1; }
 done
 echo "quick start: both commands succeed on a fresh clone; $(grep -c "(Skipped)$" "$work/out1") checks reported skipped"
