@@ -1,6 +1,8 @@
 // Deterministic generator of benchmark inputs.
 //
 //   gensrc asm LINES LABELS SEED   an assembler source of LINES lines defining LABELS labels
+//   gensrc text LINES LABELS SEED  the same with long lines: comment lines, fcc strings and
+//                                  trailing comments of up to 200 characters
 //   gensrc srec BYTES SEED         an S-record file of S2 records: BYTES data bytes in two runs
 //                                  with one large gap between them, then S9
 //
@@ -45,7 +47,52 @@ const char *const comments[] = {
 };
 constexpr int NCOMMENTS = sizeof comments / sizeof comments[0];
 
-void asmgen(long lines, long labels) {
+// Words of the long comments and strings.
+const char *const words[] = {
+    "the", "pointer", "count", "buffer", "next", "byte", "table", "entry", "stack", "frame",
+    "loop", "until", "done", "carry", "flag", "interrupt", "vector", "clear", "set", "keep",
+    "register", "value", "address", "page", "return", "to", "caller", "with", "result", "in",
+};
+constexpr int NWORDS = sizeof words / sizeof words[0];
+
+// Appends words to s until it is about len characters long (never longer).
+void words_to(std::string &s, size_t len) {
+  while (s.size() < len) {
+    const char *w = words[rnd(NWORDS)];
+    size_t n = std::char_traits<char>::length(w);
+    if (s.size() + 1 + n > len) break;
+    if (!s.empty() && s.back() != ' ' && s.back() != '\t' && s.back() != '/') s += ' ';
+    s += w;
+  }
+}
+
+// A long line of the text source: a comment line, an fcc string with a remark, or the
+// instruction line given with a long trailing comment; each at most 200 characters before its
+// line feed.
+std::string wordy(const std::string &line, uint32_t kind) {
+  constexpr size_t LONGEST = 200;
+  bool labelled = !line.empty() && line[0] != '\t';
+  std::string s;
+  if (line.empty() || (kind == 0 && !labelled)) {  // a labelled line stays one, the label defined
+    s = "* ";
+    words_to(s, 40 + rnd(LONGEST - 40 + 1));
+    return s;
+  }
+  if (kind == 1) {
+    s = line.substr(0, line.find('\t')) + "\tfcc\t/";
+    words_to(s, s.size() + 8 + rnd(40));
+    s += "/\t\t";
+  } else {
+    s = line.substr(0, line.find("\t\t", 1));
+    if (s.size() > 60) return line;
+    s += "\t\t";
+  }
+  size_t len = 60 + rnd(LONGEST - 60 + 1);
+  words_to(s, len < s.size() + 10 ? s.size() + 10 : len);
+  return s;
+}
+
+void asmgen(long lines, long labels, bool text) {
   std::string out;
   long defined = 0, n = 0;
   auto emit = [&](const std::string &s) {
@@ -87,6 +134,9 @@ void asmgen(long lines, long labels) {
     }
     // A trailing comment on every third instruction line.
     if (f[0] == '\t' && rnd(3) == 0) line += comments[rnd(NCOMMENTS)];
+    // The text source: a quarter comment lines, a quarter fcc strings, the rest with long
+    // trailing comments.
+    if (text && (f[0] == '\t' || f[0] == 0)) line = wordy(line, rnd(4) < 2 ? rnd(2) : 2);
     emit(line);
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -122,9 +172,9 @@ void srecgen(long bytes) {
 
 int main(int argc, char **argv) {
   std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "asm" && argc == 5) {
+  if ((mode == "asm" || mode == "text") && argc == 5) {
     rng = std::strtoull(argv[4], nullptr, 10) * 2654435761u + 1;
-    asmgen(std::atol(argv[2]), std::atol(argv[3]));
+    asmgen(std::atol(argv[2]), std::atol(argv[3]), mode == "text");
     return 0;
   }
   if (mode == "srec" && argc == 4) {
@@ -132,6 +182,6 @@ int main(int argc, char **argv) {
     srecgen(std::atol(argv[2]));
     return 0;
   }
-  std::fprintf(stderr, "usage: gensrc asm LINES LABELS SEED | gensrc srec BYTES SEED\n");
+  std::fprintf(stderr, "usage: gensrc asm|text LINES LABELS SEED | gensrc srec BYTES SEED\n");
   return 2;
 }
