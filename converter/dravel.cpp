@@ -35,22 +35,27 @@ unsigned char inbuf[1 << 16];
 size_t inptr, inlen;
 unsigned char outbuf[1 << 18];
 size_t outptr;
+size_t outpos;  // offset in the file of outbuf[0]
+size_t outend;  // length of the file as written so far
 bool inerr;   // the input could not be read to its end
 bool outerr;  // a write or a move of the output position failed
 
 // Value of each character as a hex digit, indexed by its code: a-f like A-F; any other
-// character its code minus 37 hex when above "9", else minus 30 hex, modulo 256.
-constexpr uint8_t digval(int c) {
-  return uint8_t(c >= 'a' && c <= 'f' ? c - 'a' + 10 : c > '9' ? c - 0x37 : c - 0x30);
+// character its code minus 37 hex when above "9", else minus 30 hex, modulo 256. Bit 8 marks the
+// characters that getch handles itself (CR and Ctrl-Z) and those below them.
+constexpr uint16_t STOP = 0x100;
+constexpr uint16_t digval(int c) {
+  return uint16_t(uint8_t(c >= 'a' && c <= 'f' ? c - 'a' + 10 : c > '9' ? c - 0x37 : c - 0x30) |
+                  (c <= CTRLZ ? STOP : 0));
 }
 struct DigitTable {
-  uint8_t v[256];
+  uint16_t v[256];
   constexpr DigitTable() : v() {
     for (int c = 0; c < 256; ++c) v[c] = digval(c);
   }
 };
 constexpr DigitTable digittable;
-constexpr const uint8_t *digtbl = digittable.v;
+constexpr const uint16_t *digtbl = digittable.v;
 
 // Reads the next block of fpi into inbuf. Returns false, and sets ineof, at the end of the file.
 bool fill() {
@@ -66,11 +71,27 @@ bool fill() {
 // Hands the bytes waiting in outbuf to fpo.
 void flushout() {
   if (outptr && std::fwrite(outbuf, 1, outptr, fpo) != outptr) outerr = true;
+  outpos += outptr;
+  outend = std::max(outend, outpos);
   outptr = 0;
 }
 
-// Writes n zero bytes at the current output position.
-void zerofill(int32_t n) {
+// Moves the output position to the byte for address a (topaddr <= a).
+void seekto(int32_t a) {
+  flushout();
+  outpos = size_t(a - topaddr);
+  if (std::fseek(fpo, long(outpos), SEEK_SET) != 0) outerr = true;
+}
+
+// Extends the image from hiaddr, where the output stands, with zero bytes up to address a. A gap
+// of a whole output block or more is passed over: the position moves past it, and a stream reads
+// the bytes of a gap that lies before written bytes as zeros (endimage closes a gap at the end).
+void fillto(int32_t a) {
+  int32_t n = a - hiaddr;
+  if (size_t(n) >= sizeof outbuf) {
+    seekto(a);
+    return;
+  }
   while (n > 0) {
     if (outptr == sizeof outbuf) flushout();
     const size_t k = std::min(size_t(n), sizeof outbuf - outptr);
@@ -80,33 +101,43 @@ void zerofill(int32_t n) {
   }
 }
 
-// Moves the output position to the byte for address a (topaddr <= a <= hiaddr).
-void seekto(int32_t a) {
+// Writes what outbuf holds and gives the file its full length: up to hiaddr, also where the image
+// ends in a gap that was passed over.
+void endimage() {
   flushout();
-  if (std::fseek(fpo, long(a - topaddr), SEEK_SET) != 0) outerr = true;
+  size_t len = laddr == NOADDR ? 0 : size_t(hiaddr - topaddr);
+  if (outend < len) {
+    if (std::fseek(fpo, long(len - 1), SEEK_SET) != 0 || std::fputc(0, fpo) == EOF) outerr = true;
+  }
 }
 
 // Copies up to leng data bytes straight from inbuf to outbuf, as far as both blocks reach and no
 // CR or Ctrl-Z stands in the way: the same as getbyte and putbyte byte by byte, with the cursors
 // in locals. Updates cksum and byte; returns the number of bytes copied (0 when the next byte
-// needs getbyte).
+// needs getbyte). The run is decoded whole and checked once; a run with such a character in it is
+// decoded again up to that character.
 int16_t copyrun(int16_t leng) {
   size_t n = std::min({size_t(leng), (inlen - inptr) / 2, sizeof outbuf - outptr});
-  const unsigned char *p = inbuf + inptr;
-  unsigned char *q = outbuf + outptr;
-  uint8_t ck = cksum, b = byte;
-  size_t k = 0;
-  for (; k < n; ++k, p += 2) {
-    if (p[0] <= CTRLZ || p[1] <= CTRLZ) break;
-    b = uint8_t(digtbl[p[0]] * 16 + digtbl[p[1]]);
-    q[k] = b;
-    ck = uint8_t(ck + b);
+  const unsigned char *const p = inbuf + inptr;
+  unsigned char *const q = outbuf + outptr;
+  uint16_t marks = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const uint16_t hi = digtbl[p[2 * k]], lo = digtbl[p[2 * k + 1]];
+    marks |= hi | lo;
+    q[k] = uint8_t(hi * 16 + lo);
   }
-  inptr += 2 * k;
-  outptr += k;
+  if (marks & STOP) {
+    size_t k = 0;
+    while (k < n && !((digtbl[p[2 * k]] | digtbl[p[2 * k + 1]]) & STOP)) ++k;
+    n = k;
+  }
+  uint8_t ck = cksum;
+  for (size_t k = 0; k < n; ++k) ck = uint8_t(ck + q[k]);
+  if (n) byte = q[n - 1];
+  inptr += 2 * n;
+  outptr += n;
   cksum = ck;
-  byte = b;
-  return int16_t(k);
+  return int16_t(n);
 }
 
 // Converts one data record whose "S" and type character i ("1" or "2") have been read: reads the
@@ -134,7 +165,7 @@ bool record(int i, int32_t &radr) {
     // Zero fill only beyond the bytes the file holds; over those, move the position.
     if (addr > hiaddr) {
       if (laddr != hiaddr) seekto(hiaddr);
-      zerofill(addr - hiaddr);
+      fillto(addr);
       hiaddr = addr;
     } else {
       seekto(addr);
@@ -168,7 +199,7 @@ bool record(int i, int32_t &radr) {
 bool closeall() {
   if (fpi) std::fclose(fpi);
   if (fpo) {
-    flushout();
+    endimage();
     if (std::ferror(fpo)) outerr = true;
     if (std::fclose(fpo) != 0) outerr = true;
   }
@@ -204,7 +235,7 @@ void reset() {
   topaddr = hiaddr = addr = 0;
   cksum = byte = 0;
   ineof = false;
-  inptr = inlen = outptr = 0;
+  inptr = inlen = outptr = outpos = outend = 0;
   inerr = outerr = false;
   fpi = fpo = nullptr;
   fpcon = stdout;
@@ -238,7 +269,7 @@ uint8_t getbyte() {
     c2 = getch();
     if (ineof) return 0;
   }
-  const uint8_t b = uint8_t(digtbl[c1] * 16 + digtbl[c2]);
+  const uint8_t b = uint8_t(digtbl[c1] * 16 + digtbl[c2]);  // the mark bit falls off the byte
   cksum = uint8_t(cksum + b);
   return b;
 }
