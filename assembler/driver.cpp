@@ -20,18 +20,22 @@ constexpr uint8_t CTRLZ = 0x1A;  // ends a source file; nothing after it is read
 
 // Input buffer of the source reader. Bytes are taken by hand so that every host reads alike:
 // CR bytes are dropped and a Ctrl-Z byte ends the file.
-uint8_t rdbuf[1 << 16];
+constexpr size_t RDBLOCK = 1 << 16;
+uint8_t rdbuf[RDBLOCK + SLACK];  // a block; a line in it can be read a whole word past its end
 size_t rdpos, rdlen;  // next byte to take, and number of bytes read into rdbuf
 size_t rdclean;       // no CR, NUL or Ctrl-Z stands in rdbuf from rdpos up to this index
 bool rdend;           // the file has ended: its end, a Ctrl-Z byte or a read error
 bool rderr;           // the file could not be read to its end
+
+// A line that cannot be used where it stands in rdbuf is put together here.
+uint8_t linebuf[INBUFSZ];
 
 // Reads the next block of fps into rdbuf from its start. Returns false, with rdend set (and
 // rderr on a read error), when the file has nothing more.
 bool refill() {
   rdpos = rdclean = rdlen = 0;
   if (rdend) return false;
-  rdlen = std::fread(rdbuf, 1, sizeof rdbuf, fps);
+  rdlen = std::fread(rdbuf, 1, RDBLOCK, fps);
   if (rdlen == 0) {
     rdend = true;
     rderr = std::ferror(fps) != 0;
@@ -42,22 +46,18 @@ bool refill() {
 // Whether the reader must handle byte c itself rather than copy it.
 inline bool special(uint8_t c) { return c == '\r' || c == 0 || c == CTRLZ; }
 
-// Finds how far from rdpos the block holds none of the bytes that need handling, looking at
-// most 512 bytes ahead.
+// Finds how far from rdpos the block holds none of the bytes that need handling.
 void scanclean() {
   const uint8_t *p = rdbuf + rdpos;
-  size_t c = std::min(rdlen - rdpos, size_t(512));
+  size_t c = rdlen - rdpos;
   for (int b : {int('\r'), 0, int(CTRLZ)})
     if (const void *h = std::memchr(p, b, c)) c = size_t(static_cast<const uint8_t *>(h) - p);
   rdclean = rdpos + c;
 }
 
-// Reads the next line of the open file into inbuf: up to and including its line feed, at most
-// 254 characters (a longer line comes in pieces); CR bytes are dropped and a Ctrl-Z byte ends the
-// file. A line that arrives without a line feed, the last one of a file or the first piece of a
-// long one, gets one, so every scan ends there. A NUL byte ends the line's text; the rest of its
-// physical line is passed over. Returns false at the end of the file.
-bool readline() {
+// Puts the next line together in linebuf, byte by byte where CR, NUL or Ctrl-Z stand and across
+// the ends of blocks, and points inbuf at it. Returns false at the end of the file.
+bool readpieces() {
   int n = 0;
   bool any = false;
   for (;;) {
@@ -68,12 +68,12 @@ bool readline() {
     size_t lim = std::min(rdclean - rdpos, size_t(LINEMAX - n));
     const uint8_t *lf = static_cast<const uint8_t *>(std::memchr(p, '\n', lim));
     size_t k = lf ? size_t(lf - p) : lim;
-    std::memcpy(inbuf + n, p, k);
+    std::memcpy(linebuf + n, p, k);
     n += int(k);
     rdpos += k;
     if (k) any = true;
     if (lf) {
-      inbuf[n++] = '\n';
+      linebuf[n++] = '\n';
       ++rdpos;
       any = true;
       break;
@@ -109,10 +109,31 @@ bool readline() {
     break;
   }
   if (!any) return false;
-  if (n == 0 || inbuf[n - 1] != '\n') inbuf[n++] = '\n';
-  inbuf[n] = 0;
+  if (n == 0 || linebuf[n - 1] != '\n') linebuf[n++] = '\n';
+  linebuf[n] = 0;
+  inbuf = linebuf;
   inbuflen = n;
   return true;
+}
+
+// Reads the next line of the open file: up to and including its line feed, at most 254
+// characters (a longer line comes in pieces); CR bytes are dropped and a Ctrl-Z byte ends the
+// file. A line that arrives without a line feed, the last one of a file or the first piece of a
+// long one, gets one, so every scan ends there. A NUL byte ends the line's text; the rest of its
+// physical line is passed over. A whole line of plain bytes in the block is used where it stands:
+// inbuf points at it. Returns false at the end of the file.
+bool readline() {
+  if (rdpos < rdclean) {
+    const uint8_t *p = rdbuf + rdpos;
+    size_t lim = std::min(rdclean - rdpos, size_t(LINEMAX));
+    if (const void *lf = std::memchr(p, '\n', lim)) {
+      inbuf = rdbuf + rdpos;
+      inbuflen = int(static_cast<const uint8_t *>(lf) - p) + 1;
+      rdpos += size_t(inbuflen);
+      return true;
+    }
+  }
+  return readpieces();
 }
 
 // Directory separators of a path on this host.
@@ -153,7 +174,7 @@ void con(const char *text) { std::fputs(text, fpcon); }
 bool opensource(const char *arg) {
   sfile = srcname(arg);
   fps = std::fopen(sfile.c_str(), "rb");
-  rdpos = rdlen = 0;
+  rdpos = rdlen = rdclean = 0;
   rdend = rderr = false;
   std::error_code ec;
   if (fps && std::filesystem::is_directory(sfile, ec)) {
@@ -222,6 +243,7 @@ int stop() {
   if (fps) std::fclose(fps);
   fps = nullptr;
   listflush();
+  srecflush();
   std::fclose(fpl);
   std::fclose(fpo);
   fpl = fpo = nullptr;
@@ -270,7 +292,7 @@ int run(int argc, char **argv, FILE *console) {
     std::fclose(fps);
     return STATUS_FAIL;
   }
-  if (fpl) std::setvbuf(fpl, nullptr, _IOFBF, 1 << 16);
+  if (fpl) std::setvbuf(fpl, nullptr, _IONBF, 0);  // the listing is written a block at a time
   if (oclob || !object(OBJ_OPEN)) {
     std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
     std::fclose(fps);
@@ -278,18 +300,19 @@ int run(int argc, char **argv, FILE *console) {
     return STATUS_FAIL;
   }
 
-  // Pass 1: labels get their values; nothing is written or reported. The location each line
-  // leaves behind is kept, so pass 2 can tell when a line moved.
+  // Pass 1: labels get their values; nothing is written or reported. How far each line moves
+  // the location counter is kept, so pass 2 can tell when a line moved.
   pass = 1;
   int r, m;
   while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) {
     inbufptr = 0;
     ++ln;
+    uint16_t start = lc;
     if (!iscomment()) {
       assemble(m);
       lc = nextlc(m);
     }
-    passlc.push_back(lc);
+    passadv.push(uint16_t(lc - start));
   }
   if (r == SRC_FAIL) return stop();
 
@@ -306,10 +329,11 @@ int run(int argc, char **argv, FILE *console) {
       listcomment();
       continue;
     }
+    uint16_t start = lc;
     int n = assemble(m);
     uint16_t next = nextlc(m);
     // A line that leaves the location counter elsewhere than in pass 1 moved every later label.
-    if (!err5seen && ln <= passlc.size() && passlc[ln - 1] != next)
+    if (!err5seen && ln <= passadv.n && passadv.read(ln - 1) != uint16_t(next - start))
       error(E_FWDREF);
     if (m && n == C_UNKNOWN) error(E_OPCODE);
     listline(n);

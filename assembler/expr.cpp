@@ -1,68 +1,67 @@
 // The expression evaluator: terms combined strictly from left to right, 16-bit wrap-around.
-#include "state.h"
+#include <cstring>
 
-namespace korlin {
+#include "state.h"
 
 namespace {
 
-// Character classes of the scan: decimal digit, letter, upper-case form, symbol character,
-// operator.
-inline bool isdec(uint8_t c) { return c >= '0' && c <= '9'; }
-inline bool isletter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
-inline bool issymch(uint8_t c) { return isletter(c) || isdec(c) || c == '_' || c == '.' || c == '$'; }
-inline bool isop(uint8_t c) {
-  return c == '+' || c == '-' || c == '*' || c == '/' || c == '&' || c == '|';
-}
+using korlin::chis;
+
+// The evaluator's cursor: it runs over inbuf from the shared cursor on and is handed back when
+// the expression ends. Past the end e of the line every read sees a NUL.
+struct cursor {
+  const uint8_t *p, *e;
+  uint8_t at() const { return p < e ? *p : 0; }
+};
 
 // A symbol whose first character has been consumed: the name goes into label (8 characters kept,
-// upper case) and is looked up; "." alone is the location counter. Raises maxln to the label's
-// definition line, or to UNDEFLN with E_UNDEF.
-uint16_t symbol(uint8_t first) {
-  int i = 0;
-  label[i++] = char(upper(first));
-  for (uint8_t c; issymch(c = ch()); ++inbufptr)
-    if (i < LABLEN) label[i++] = char(upper(c));
-  label[i] = 0;
+// upper case, NUL-padded) and is looked up; "." alone is the location counter. Raises maxln to
+// the label's definition line, or to UNDEFLN with E_UNDEF.
+uint16_t symbol(cursor &s, uint8_t first) {
+  using namespace korlin;
+  std::memset(label, 0, sizeof label);
+  label[0] = char(chupper[first]);
+  int i = 1;
+  // A symbol character is never the line feed, so the scan stops on the line.
+  for (; chis(*s.p, CH_SYM); ++s.p)
+    if (i < LABLEN) label[i++] = char(chupper[*s.p]);
   if (i == 1 && first == '.') return lc;
   if (!srchlabel()) {
     error(E_UNDEF);
     maxln = UNDEFLN;
     return 0;
   }
-  if (labdef(labelptr) > maxln) maxln = labdef(labelptr);
+  uint64_t def = labdef(labelptr);
+  if (def > maxln) maxln = def;
   return labval(labelptr);
 }
 
 // Reads one term at the cursor and leaves the cursor on the first character after it. A
-// character that cannot begin a term is consumed with E_SYNTAX and gives 0.
-uint16_t term() {
-  uint8_t c = ch();
-  ++inbufptr;
-  uint32_t v = 0;
-  if (isdec(c)) {
-    v = c - '0';
-    for (; isdec(ch()); ++inbufptr) v = (v * 10 + (ch() - '0')) & 0xFFFF;
-    return uint16_t(v);
+// character that cannot begin a term is consumed with E_SYNTAX and gives 0. A term that begins
+// before the line feed ends on the line: the digit and symbol scans stop at the line feed.
+uint16_t term(cursor &s) {
+  using namespace korlin;
+  uint8_t c = s.at();
+  const uint8_t *&p = s.p;
+  ++p;
+  uint16_t v = 0;
+  if (chis(c, CH_DEC)) {
+    v = uint16_t(c - '0');
+    for (; chis(*p, CH_DEC); ++p) v = uint16_t(v * 10 + chdigit[*p]);
+    return v;
   }
-  if (isletter(c) || c == '.' || c == '_') return symbol(c);
+  if (chis(c, CH_SYM1)) return symbol(s, c);
   switch (c) {
     case '$':
-      for (;; ++inbufptr) {
-        uint8_t d = upper(ch());
-        if (isdec(d)) v = v * 16 + (d - '0');
-        else if (d >= 'A' && d <= 'F') v = v * 16 + (d - 'A' + 10);
-        else break;
-        v &= 0xFFFF;
-      }
-      return uint16_t(v);
+      for (; chis(*p, CH_HEX); ++p) v = uint16_t(v * 16 + chdigit[*p]);
+      return v;
     case '%':
-      for (; ch() == '0' || ch() == '1'; ++inbufptr) v = ((v << 1) | (ch() - '0')) & 0xFFFF;
-      return uint16_t(v);
+      for (; *p == '0' || *p == '1'; ++p) v = uint16_t(v << 1 | chdigit[*p]);
+      return v;
     case '\'':
-      c = ch();
+      c = *p;
       if (c == '\n') return ' ';  // a quote at the line end is a blank; the line end stays
-      ++inbufptr;
+      ++p;
       return c;
     case '*':
       return lc;
@@ -73,13 +72,16 @@ uint16_t term() {
 
 }  // namespace
 
+namespace korlin {
+
 uint16_t expr() {
   maxln = 0;
+  cursor s{inbuf + inbufptr, inbuf + inbuflen};
   uint16_t acc = 0;
   uint8_t op = '+';
-  if (ch() == '+' || ch() == '-') op = ch(), ++inbufptr;
-  while (isop(op)) {
-    uint16_t t = term();
+  if (s.at() == '+' || s.at() == '-') op = *s.p++;
+  while (chis(op, CH_OP)) {
+    uint16_t t = term(s);
     switch (op) {
       case '+': acc = uint16_t(acc + t); break;
       case '-': acc = uint16_t(acc - t); break;
@@ -95,10 +97,10 @@ uint16_t expr() {
       case '&': acc &= t; break;
       case '|': acc |= t; break;
     }
-    op = ch();
-    ++inbufptr;
+    op = s.at();
+    ++s.p;
   }
-  --inbufptr;
+  inbufptr = int(s.p - inbuf) - 1;
   return acc;
 }
 

@@ -113,98 +113,100 @@ static_assert(NOPC == 162, "the instruction table has 162 entries");
 
 constexpr int MNEMMAX = 7;  // longest mnemonic
 
-// A name of at most 8 characters packed into one number, for hashing and comparing.
+// A name of at most 8 characters packed into one number, for hashing and comparing: character i
+// in bits 8i to 8i+7.
 uint64_t pack(const char *s, int len) {
   uint64_t k = 0;
   for (int i = 0; i < len; ++i) k |= uint64_t(uint8_t(s[i])) << (8 * i);
   return k;
 }
 
-// Hash index over the table: every name is different, so a hit is the one entry of that name.
-constexpr int HASHBITS = 9;
+// Hash index over the table, without collisions, so a look-up is one probe and one comparison.
+// Every name is different, so a hit is the one entry of that name. Each slot holds its row's
+// bytes and class beside the name, so the look-up reads one slot.
+constexpr int HASHBITS = 12;
 struct opcindex {
-  uint64_t key[1 << HASHBITS];
-  int16_t row[1 << HASHBITS];
+  struct entry {
+    uint64_t key;  // the packed name; 0 in a slot that holds none (no name packs to 0)
+    uint8_t n, b1, b2, cls;
+  };
+  entry ent[1 << HASHBITS] = {};
+  uint64_t mult;
   opcindex() {
-    for (int i = 0; i < (1 << HASHBITS); ++i) row[i] = -1;
-    for (int r = 0; r < NOPC; ++r) {
-      uint64_t k = pack(opctbl[r].name, int(std::strlen(opctbl[r].name)));
-      unsigned h = slot(k);
-      while (row[h] >= 0) h = (h + 1) & ((1 << HASHBITS) - 1);
-      key[h] = k;
-      row[h] = int16_t(r);
-    }
+    uint64_t key[NOPC];
+    uint8_t row[1 << HASHBITS];
+    for (int r = 0; r < NOPC; ++r) key[r] = pack(opctbl[r].name, int(std::strlen(opctbl[r].name)));
+    mult = perfecthash(key, NOPC, HASHBITS, row);
+    for (int h = 0; h < (1 << HASHBITS); ++h)
+      if (row[h]) {
+        const opcrow &r = opctbl[row[h] - 1];
+        ent[h] = {key[row[h] - 1], r.n, r.b1, r.b2, r.cls};
+      }
   }
-  static unsigned slot(uint64_t k) { return unsigned((k * 0x9E3779B97F4A7C15ull) >> (64 - HASHBITS)); }
-  int find(uint64_t k) const {
-    for (unsigned h = slot(k); row[h] >= 0; h = (h + 1) & ((1 << HASHBITS) - 1))
-      if (key[h] == k) return row[h];
-    return -1;
+  const entry *find(uint64_t k) const {
+    const entry &e = ent[(k * mult) >> (64 - HASHBITS)];
+    return e.key == k ? &e : nullptr;
   }
 };
+static_assert(NOPC < 255, "a row number fits in a byte of the index");
 const opcindex opcidx;
-
-// Whether c ends a label or operation field: a blank, a tab, the line end or the terminator.
-inline bool fieldend(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == 0; }
-
-// Per-byte tables of the field scans: which bytes end a field, and the lower-case form of each.
-struct chartbls {
-  bool end[256] = {};
-  uint8_t lower[256] = {};
-  chartbls() {
-    for (int c = 0; c < 256; ++c) lower[c] = uint8_t(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    for (uint8_t c : {' ', '\t', '\n', '\0'}) end[c] = true;
-  }
-};
-const chartbls chartbl;
-
-uint64_t opckey;  // the operation field's first 8 characters packed, as pack() packs a name
 
 }  // namespace
 
+uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot) {
+  uint64_t mult = 0x9E3779B97F4A7C15ull;
+  for (;;) {
+    std::memset(slot, 0, size_t(1) << bits);
+    int i = 0;
+    for (; i < n; ++i) {
+      uint8_t &s = slot[(keys[i] * mult) >> (64 - bits)];
+      if (s) break;  // two keys in one slot: try the next multiplier
+      s = uint8_t(i + 1);
+    }
+    if (i == n) return mult;
+    mult = (mult * 6364136223846793005ull + 1442695040888963407ull) | 1;
+  }
+}
+
 int getlabel() {
   std::memset(label, 0, sizeof label);
-  int start = inbufptr, i = 0;
-  uint8_t c;
-  while (!fieldend(c = inbuf[inbufptr]) && c != ':') {
-    if (i < LABLEN) label[i++] = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-    ++inbufptr;
-  }
-  int taken = inbufptr > start;
-  if (c == ':') ++inbufptr;
+  const uint8_t *const start = inbuf + inbufptr;
+  const uint8_t *p = start;
+  for (uint8_t c; (c = chlabel[*p]) != 0; ++p)
+    if (p - start < LABLEN) label[p - start] = char(c);
+  int taken = p > start;
+  if (*p == ':') ++p;
+  inbufptr += int(p - start);
   return taken;
 }
 
 int getopc() {
   objbufptr = 0;
-  int start = inbufptr, i = 0;
-  uint64_t k = 0;
-  uint8_t c;
-  while (!chartbl.end[c = inbuf[inbufptr]]) {
-    c = chartbl.lower[c];
-    if (i < OPCLEN) {
-      if (i < 8) k |= uint64_t(c) << (8 * i);
-      opc[i++] = char(c);
-    }
-    ++inbufptr;
-  }
-  opc[i] = 0;
+  const uint8_t *const start = inbuf + inbufptr;
+  const uint8_t *p = start;
+  uint64_t k = 0;  // the last 8 characters read, the latest in the top byte
+  for (uint8_t c; (c = chopc[*p]) != 0; ++p) k = k >> 8 | uint64_t(c) << 56;
+  int len = int(p - start);
+  if (len > 0 && len < 8) k >>= 8 * (8 - len);  // the first character into the low byte
   opckey = k;
-  opclen = inbufptr - start;
+  opcpos = inbufptr;
+  opclen = len;
+  inbufptr += len;
   return opclen > 0;
 }
 
 int srchopc() {
   psudcls = P_NONE;
   objbufptr = 0;
-  if (opclen == 0 || opclen > MNEMMAX) return C_UNKNOWN;
-  int r = opcidx.find(opckey);
-  if (r < 0) return C_UNKNOWN;
-  const opcrow &e = opctbl[r];
-  objbuf[objbufptr++] = e.b1;
-  if (e.n == 2) objbuf[objbufptr++] = e.b2;
-  if (e.cls == C_PSEUDO) psudcls = e.b1;
-  return e.cls;
+  // An empty field packs to 0, the key of the slots that hold no name: it is tested apart.
+  const opcindex::entry *e = opclen && opclen <= MNEMMAX ? opcidx.find(opckey) : nullptr;
+  if (!e) return C_UNKNOWN;
+  // Both bytes are stored; the count says how many belong to the instruction.
+  objbuf[0] = e->b1;
+  objbuf[1] = e->b2;
+  objbufptr = e->n;
+  psudcls = e->cls == C_PSEUDO ? e->b1 : uint8_t(P_NONE);
+  return e->cls;
 }
 
 }  // namespace korlin

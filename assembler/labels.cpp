@@ -1,4 +1,4 @@
-// The label table: slots in order of first definition, a hash index by name beside them, the
+// The label table: a hash table of labels by name, the order of first definition beside it, the
 // label steps of both passes and the symbol list at the end of the listing.
 #include <cstring>
 
@@ -8,18 +8,18 @@ namespace korlin {
 
 namespace {
 
-// One label.
+// One label. A look-up reads the one slot: name, value and definition line lie together.
 struct labslot {
-  uint64_t key;           // the name packed into one number, for comparing
-  char name[LABLEN + 1];  // upper case, NUL-terminated
-  uint16_t value;
-  uint8_t att;            // attribute byte; entered as 0 and read by nothing
-  uint64_t def;           // line of the definition
+  uint64_t key;           // the name packed into one number (character i in bits 8i..8i+7); 0: free
+  uint64_t def : 40;      // line of the definition (a source cannot have 2^40 lines)
+  uint64_t value : 16;
+  uint64_t att : 8;       // attribute byte; entered as 0 and read by nothing
 };
+static_assert(sizeof(labslot) == 16, "a label takes 16 bytes");
 
-std::vector<labslot> labeltbl;  // used slots, in order of first definition
-std::vector<int32_t> labhash;   // open addressing: slot + 1, or 0 for a free entry
-uint64_t labhashmask;           // labhash.size() - 1, a power of two less one
+std::vector<labslot> labtbl;    // open addressing, at most four fifths full; size a power of two
+uint64_t labmask;               // labtbl.size() - 1
+std::vector<uint32_t> labord;   // slots of the labels in order of first definition
 
 // A label name (at most LABLEN characters, NUL-terminated or full) packed into one number.
 uint64_t labkey(const char *s) {
@@ -28,90 +28,92 @@ uint64_t labkey(const char *s) {
   return k;
 }
 
-// The hash of a packed name, before masking to the index size.
-uint64_t labhashof(uint64_t k) { return (k * 0x9E3779B97F4A7C15ull) >> 20; }
+// The hash of a packed name, before masking to the table size.
+uint64_t labhashof(uint64_t k) { return (k * 0x9E3779B97F4A7C15ull) >> 32; }
 
-// Enters slot, whose packed name is k, into labhash.
-void labinsert(uint64_t k, int slot) {
-  uint64_t h = labhashof(k) & labhashmask;
-  while (labhash[h]) h = (h + 1) & labhashmask;
-  labhash[h] = slot + 1;
+// The slot of key k, or the free slot where it would go.
+uint64_t labfind(uint64_t k) {
+  uint64_t h = labhashof(k) & labmask;
+  while (labtbl[h].key && labtbl[h].key != k) h = (h + 1) & labmask;
+  return h;
 }
 
-// Doubles labhash and enters every slot again.
+// Doubles the table and enters every label again, in definition order.
 void labgrow() {
-  labhash.assign(labhash.size() * 2, 0);
-  labhashmask = labhash.size() - 1;
-  for (size_t s = 0; s < labeltbl.size(); ++s) labinsert(labeltbl[s].key, int(s));
+  std::vector<labslot> old(labtbl.size() * 2);
+  old.swap(labtbl);
+  labmask = labtbl.size() - 1;
+  for (uint32_t &s : labord) {
+    uint64_t h = labfind(old[s].key);
+    labtbl[h] = old[s];
+    s = uint32_t(h);
+  }
 }
 
 }  // namespace
 
 void labreset() {
-  labeltbl.clear();
-  labhash.assign(1024, 0);
-  labhashmask = labhash.size() - 1;
+  labtbl.assign(1024, labslot{});
+  labmask = labtbl.size() - 1;
+  labord.clear();
 }
 
 int srchlabel() {
-  uint64_t k = labkey(label);
-  for (uint64_t h = labhashof(k) & labhashmask; labhash[h]; h = (h + 1) & labhashmask) {
-    int s = labhash[h] - 1;
-    if (labeltbl[s].key == k) {
-      labelptr = s;
-      return 1;
-    }
-  }
-  labelptr = int(labeltbl.size());
-  return 0;
+  uint64_t h = labfind(labkey(label));
+  labelptr = int(h);
+  return labtbl[h].key != 0;
 }
 
 void labelstep() {
   int found = srchlabel();
-  labelloc = labelptr;
   if (pass == 1) {
-    if (found) {
-      labeltbl[labelptr].def = ln;
-      return;
+    if (!found) {
+      if ((labord.size() + 1) * 5 > labtbl.size() * 4) {
+        labgrow();
+        srchlabel();  // the free slot in the larger table
+      }
+      labslot &s = labtbl[size_t(labelptr)];
+      s.key = labkey(label);
+      s.value = psudcls == P_SET ? 0 : lc;
+      s.att = 0;
+      labord.push_back(uint32_t(labelptr));
     }
-    labslot s{};
-    s.key = labkey(label);
-    std::memcpy(s.name, label, LABLEN);  // label holds 8 characters at most, NUL-padded
-    s.value = psudcls == P_SET ? 0 : lc;
-    s.att = 0;
-    s.def = ln;
-    labeltbl.push_back(s);
-    if (labeltbl.size() * 2 > labhash.size()) labgrow();
-    else labinsert(s.key, labelptr);
+    labelloc = labelptr;
+    labtbl[size_t(labelptr)].def = ln;
     return;
   }
+  labelloc = labelptr;
   if (!found) return;  // entered by no pass 1: the line stays without a slot
+  labslot &s = labtbl[size_t(labelptr)];
   if (psudcls != P_SET) {
-    if (labeltbl[labelptr].def != ln) error(E_REDEF);
+    if (s.def != ln) error(E_REDEF);
   } else {
-    labeltbl[labelptr].def = ln;
+    s.def = ln;
   }
 }
 
-uint16_t labval(int slot) { return labeltbl[slot].value; }
-uint64_t labdef(int slot) { return labeltbl[slot].def; }
+uint16_t labval(int slot) { return uint16_t(labtbl[size_t(slot)].value); }
+uint64_t labdef(int slot) { return labtbl[size_t(slot)].def; }
 
 void setlabval(int slot, uint16_t v) {
-  if (slot >= 0 && size_t(slot) < labeltbl.size()) labeltbl[slot].value = v;
+  if (slot >= 0 && size_t(slot) < labtbl.size() && labtbl[size_t(slot)].key) labtbl[size_t(slot)].value = v;
 }
 
 void symbollist() {
-  if (labeltbl.empty()) return;
+  if (labord.empty()) return;
   std::string out = "\nSYMBOL TABLE\n\n";
-  char buf[32];
   int c = 0;
-  for (const labslot &s : labeltbl) {
-    int n = std::snprintf(buf, sizeof buf, "%04X %-8s", unsigned(s.value), s.name);
-    out.append(buf, n);
-    if (out.size() > 8192) {
-      listwrite(out.data(), out.size());
-      out.clear();
+  for (uint32_t slot : labord) {
+    const labslot &s = labtbl[slot];
+    // "%04X %-8s": the value, a blank, the name padded to 8 columns.
+    char entry[13];
+    put4x(entry, uint16_t(s.value));
+    entry[4] = ' ';
+    for (int i = 0; i < LABLEN; ++i) {
+      char ch8 = char(s.key >> (8 * i));
+      entry[5 + i] = ch8 ? ch8 : ' ';
     }
+    out.append(entry, sizeof entry);
     if (c < 4) {
       out += "   ";
       ++c;
@@ -119,10 +121,15 @@ void symbollist() {
       out += '\n';
       c = 0;
     }
+    if (out.size() > 8192) {
+      listwrite(out.data(), out.size());
+      out.clear();
+    }
   }
   out += '\n';
-  int n = std::snprintf(buf, sizeof buf, "\nTotal symbol=%zu\n", labeltbl.size());
-  out.append(buf, n);
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "\nTotal symbol=%zu\n", labord.size());
+  out.append(buf, size_t(n));
   listwrite(out.data(), out.size());
 }
 

@@ -1,68 +1,35 @@
 // The listing file: one entry per source line (line number, address, object bytes, the source
 // text in fixed columns), continuation lines for bytes beyond six, and the error total. Every line
 // end is written as CR LF.
+#include <algorithm>
 #include <cstring>
 
 #include "state.h"
 
 namespace korlin {
 
+const char hextbl[17] = "0123456789ABCDEF";
+
 namespace {
 
-const char hextbl[] = "0123456789ABCDEF";
+// Output block of the listing. Entries are built in place in it.
+outblock lout(fpl);
 
-char listbuf[512];  // columnised source text, built whole and cut to LISTMAX; format
-int listptr;        // length of the text in listbuf; format
-char objlist[13];   // object column: 12 characters; fillobj
-
-// Output block of the listing, handed to fpl whole.
-char lout[1 << 16];
-size_t loutlen;  // number of bytes in lout
-
-// Appends n bytes to the output block, handing the block to fpl first when they do not fit; a
-// piece larger than the whole block goes straight to fpl.
-void lput(const char *p, size_t n) {
-  if (loutlen + n > sizeof lout) listflush();
-  if (n > sizeof lout) {
-    std::fwrite(p, 1, n, fpl);
-    return;
-  }
-  std::memcpy(lout + loutlen, p, n);
-  loutlen += n;
-}
+// The longest entry: 24 columns, the columnised text before it is cut (a line of 254 characters
+// and its padding fit in 512), the line end, and a continuation line of 26 characters for each
+// further six object bytes; and past it the runs of blanks that padding and the object column
+// lay down beyond what they keep.
+constexpr size_t ENTRYMAX = 24 + 512 + 2 + (OBJMAX / 6 + 1) * 26 + 32;
+static_assert(ENTRYMAX <= outblock::SLACK, "an entry fits in the output block");
 
 // Writes two hexadecimal digits of v at buf.
-void hex(char *buf, uint8_t v) {
-  buf[0] = hextbl[v >> 4];
-  buf[1] = hextbl[v & 15];
-}
+void hex(char *buf, uint8_t v) { put2x(buf, v); }
 
-// Appends decimal n, at least five digits with leading zeros; returns the new end.
-char *putln(char *p, uint64_t n) {
-  if (n < 100000) {
-    unsigned v = unsigned(n);
-    p[4] = char('0' + v % 10), v /= 10;
-    p[3] = char('0' + v % 10), v /= 10;
-    p[2] = char('0' + v % 10), v /= 10;
-    p[1] = char('0' + v % 10), v /= 10;
-    p[0] = char('0' + v);
-    return p + 5;
-  }
-  char d[24];
-  int k = 0;
-  do {
-    d[k++] = char('0' + n % 10);
-    n /= 10;
-  } while (n);
-  while (k) *p++ = d[--k];
-  return p;
-}
-
-// Writes v as four hexadecimal digits at p; returns the new end.
-char *put4x(char *p, uint16_t v) {
-  hex(p, uint8_t(v >> 8));
-  hex(p + 2, uint8_t(v));
-  return p + 4;
+// Writes the line end CR LF at p; returns the new end.
+char *putcrlf(char *p) {
+  p[0] = '\r';
+  p[1] = '\n';
+  return p + 2;
 }
 
 // Per-byte tables of the column formatter: bytes that end a label, a field, a line.
@@ -76,44 +43,56 @@ struct fmttbls {
 };
 const fmttbls fmt;
 
-// Builds listbuf and listptr from inbuf for a line of instruction class n and pseudo-op code
-// psudcls: label at 0, operation at 9, operand at 17, comment at 31, each pushed right by a
-// longer field before it. The text is built whole (a line of 254 characters and its padding fit
-// the buffer) and then cut to LISTMAX characters, which is what stopping every copy at that
-// limit gives. Runs its own scan: inbufptr is not used.
+char *listbuf;  // where format builds the columnised text: in place, in the output block
+int listptr;    // length of the text at listbuf; format
+
+// Builds the columnised text of the current line, of instruction class n, at listbuf: label at
+// 0, operation at 9, operand at 17, comment at 31, each pushed right by a longer field before it.
+// The operation field is the one getopc found (opcpos, opclen); the text after the operand runs
+// to the line's own line feed. The text is built whole and then cut to LISTMAX characters, which
+// is what stopping every copy at that limit gives. Runs its own scan: inbufptr is not used.
 void format(int n) {
-  const uint8_t *p = inbuf;  // the line always ends in '\n' and NUL
+  const uint8_t *p = inbuf;
+  const uint8_t *const end = inbuf + inbuflen - 1;  // the line feed; no NUL stands before it
   char *q = listbuf;
+  // Pads to column k (at most 31): one blank, then blanks up to k. The blanks are laid down as
+  // one fixed run; what lies beyond k is overwritten by the next field or left past the text.
   auto pad = [&q](int k) {
-    *q++ = ' ';
-    if (q - listbuf < k) {
-      std::memset(q, ' ', size_t(k - (q - listbuf)));
-      q = listbuf + k;
-    }
+    std::memset(q, ' ', 32);
+    q = std::max(q + 1, listbuf + k);
   };
   auto skip = [&p] {
     while (*p == ' ' || *p == '\t') ++p;
   };
-  uint8_t c;
+  auto copy = [&q](const uint8_t *from, size_t len) {
+    std::memcpy(q, from, len);
+    q += len;
+  };
   // Label field, shown as written.
-  if (fmt.fldend[*p]) {
-    pad(9);
-  } else {
+  if (!fmt.fldend[*p]) {
     while (!fmt.labend[*p]) *q++ = char(*p++);
-    c = *p;
-    if (fmt.linend[c]) goto end;
-    if (c == ':') {
-      *q++ = ':';
-      while (q - listbuf < 9) *q++ = ' ';
-      ++p;
-    } else {
+    if (*p != ':') {
+      if (fmt.linend[*p]) goto cut;
       pad(9);
+    } else {
+      *q++ = ':';
+      std::memset(q, ' ', 32);
+      q = std::max(q, listbuf + 9);
     }
+  } else {
+    pad(9);
   }
-  // Operation field.
-  skip();
-  while (!fmt.fldend[*p]) *q++ = char(*p++);
-  if (fmt.linend[*p]) goto end;
+  // Operation field, taken as a whole word when it is no longer: what the word brings past the
+  // field is overwritten by the padding or lies past the end of the text.
+  p = inbuf + opcpos;
+  if (opclen <= SLACK) {
+    std::memcpy(q, p, SLACK);
+    q += opclen;
+  } else {
+    copy(p, size_t(opclen));
+  }
+  p += opclen;
+  if (p == end) goto cut;
   pad(17);
   skip();
   // Operand field.
@@ -121,64 +100,96 @@ void format(int n) {
       psudcls == P_SPC) {
     pad(30);  // no operand column: the rest goes to the comment column
   } else if (psudcls == P_FCC) {
-    uint8_t delim = *p;
-    if (fmt.linend[delim]) goto end;
-    *q++ = char(*p++);
-    do {
-      c = *p;
-      if (fmt.linend[c]) goto end;
-      *q++ = char(c);
-      ++p;
-    } while (c != delim);
+    if (p == end) goto cut;
+    const void *close = std::memchr(p + 1, *p, size_t(end - p - 1));
+    if (!close) {
+      copy(p, size_t(end - p));  // no closing delimiter: the string runs to the line end
+      goto cut;
+    }
+    size_t len = size_t(static_cast<const uint8_t *>(close) - p) + 1;
+    copy(p, len);
+    p += len;
   } else if (psudcls == P_TTL) {
-    while (!fmt.linend[*p]) *q++ = char(*p++);
-    goto end;
+    copy(p, size_t(end - p));
+    goto cut;
   } else {
+    uint8_t c;
     while (!fmt.fldend[c = *p]) {
       *q++ = char(c);
       ++p;
       if (c == '\'') {  // a quoted character is part of the operand, even a blank
-        if (fmt.linend[*p]) goto end;
+        if (p == end) goto cut;
         *q++ = char(*p++);
       }
     }
-    if (fmt.linend[c]) goto end;
+    if (p == end) goto cut;
   }
   // Comment field.
   pad(31);
   skip();
-  while (!fmt.linend[*p]) *q++ = char(*p++);
-end:
+  copy(p, size_t(end - p));
+cut:
   listptr = int(q - listbuf) < LISTMAX ? int(q - listbuf) : LISTMAX;
 }
 
-// Fills objlist with up to six bytes of objbuf from position i on; returns the next position.
-int fillobj(int i) {
-  std::memset(objlist, ' ', 12);
-  objlist[12] = 0;
-  for (char *p = objlist; i < objbufptr && p < objlist + 12; ++i, p += 2) hex(p, objbuf[i]);
-  return i;
+// Writes the object column at col: up to six bytes of objbuf from position i on, two digits
+// each, blanks to its full 12 characters. Returns the next position. Six bytes are always
+// written out and the blanks laid over those past the line's bytes, 12 of them, so nothing
+// depends on the count; the blanks past the column are overwritten by what follows it.
+int objcolumn(char *col, int i) {
+  int k = objbufptr - i < 6 ? objbufptr - i : 6;
+  for (int j = 0; j < 6; ++j) hex(col + 2 * j, objbuf[i + j]);
+  std::memset(col + 2 * k, ' ', 12);
+  return i + k;
+}
+
+// The decimal digits of 0 to 99, two for each.
+struct digitpairs {
+  char d[200] = {};
+  constexpr digitpairs() {
+    for (int i = 0; i < 100; ++i) {
+      d[2 * i] = char('0' + i / 10);
+      d[2 * i + 1] = char('0' + i % 10);
+    }
+  }
+};
+constexpr digitpairs pairs;
+
+// Writes decimal n into [p, q), right-aligned, with leading zeros, two digits at a time.
+template <class T>
+void decimal(char *p, char *q, T n) {
+  for (; q - p >= 2; n /= 100) {
+    q -= 2;
+    std::memcpy(q, pairs.d + 2 * (n % 100), 2);
+  }
+  if (q > p) *p = char('0' + n % 10);
+}
+
+// Appends decimal n, at least five digits with leading zeros; returns the new end.
+char *putln(char *p, uint64_t n) {
+  int len = 5;
+  for (uint64_t lim = 100000; len < 20 && n >= lim; lim *= 10) ++len;
+  if (n <= UINT32_MAX) decimal(p, p + len, uint32_t(n));
+  else decimal(p, p + len, n);
+  return p + len;
 }
 
 }  // namespace
 
-void listflush() {
-  if (loutlen) std::fwrite(lout, 1, loutlen, fpl);
-  loutlen = 0;
-}
+void listflush() { lout.flush(); }
 
-void listreset() { loutlen = 0; }
+void listreset() { lout.len = 0; }
 
 void listwrite(const char *text, size_t len) {
   const char *p = text, *e = text + len;
   while (p < e) {
     const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(e - p)));
     if (!nl) {
-      lput(p, size_t(e - p));
+      lout.put(p, size_t(e - p));
       return;
     }
-    lput(p, size_t(nl - p));
-    lput("\r\n", 2);
+    lout.put(p, size_t(nl - p));
+    lout.put("\r\n", 2);
     p = nl + 1;
   }
 }
@@ -186,25 +197,23 @@ void listwrite(const char *text, size_t len) {
 void listerror(const char *text, size_t len) { listwrite(text, len); }
 
 void listcomment() {
-  char buf[64 + INBUFSZ];
-  char *p = putln(buf, ln);
+  char *const start = lout.room();
+  char *p = putln(start, ln);
   std::memset(p, ' ', 19);
   p += 19;
   // inbuf ends in '\n': copy the text before it, then the line end.
   std::memcpy(p, inbuf, size_t(inbuflen - 1));
-  p += inbuflen - 1;
-  *p++ = '\r';
-  *p++ = '\n';
-  lput(buf, size_t(p - buf));
+  p = putcrlf(p + inbuflen - 1);
+  lout.add(size_t(p - start));
 }
 
+// Built in place in the output block.
 void listline(int n) {
-  int i = fillobj(0);
-  format(n);
-  char buf[128 + LISTMAX];
-  char *p = putln(buf, ln);
+  char *const start = lout.room();
+  char *p = putln(start, ln);
+  int i = 0;
   if (psudcls == P_EQU || psudcls == P_SET) {
-    std::memcpy(p, "      ", 6);
+    std::memset(p, ' ', 6);
     p = put4x(p + 6, val);
     std::memset(p, ' ', 9);
     p += 9;
@@ -212,28 +221,21 @@ void listline(int n) {
     *p++ = ' ';
     p = put4x(p, lc);
     *p++ = ' ';
-    std::memcpy(p, objlist, 12);
-    p += 12;
-    *p++ = ' ';
+    i = objcolumn(p, 0);
+    p[12] = ' ';
+    p += 13;
   }
-  std::memcpy(p, listbuf, size_t(listptr));
-  p += listptr;
-  *p++ = '\r';
-  *p++ = '\n';
-  lput(buf, size_t(p - buf));
+  listbuf = p;
+  format(n);
+  p = putcrlf(p + listptr);
   while (i < objbufptr) {
-    uint16_t a = uint16_t(lc + i);
-    i = fillobj(i);
-    p = buf;
     std::memset(p, ' ', 6);
-    p = put4x(p + 6, a);
+    p = put4x(p + 6, uint16_t(lc + i));
     *p++ = ' ';
-    std::memcpy(p, objlist, 12);
-    p += 12;
-    *p++ = '\r';
-    *p++ = '\n';
-    lput(buf, size_t(p - buf));
+    i = objcolumn(p, i);
+    p = putcrlf(p + 12);
   }
+  lout.add(size_t(p - start));
 }
 
 }  // namespace korlin

@@ -10,7 +10,7 @@ namespace {
 // Register names of memory operands; x, y, u, s and pcr, from RX on, are the index registers in
 // the order of the IDX_ codes.
 const regtbls regtbl({"a", "b", "d", "x", "y", "u", "s", "pcr"});
-enum { RA = 0, RB = 1, RD = 2, RX = 3, RS = 6, RPCR = 7 };
+enum { RX = 3, RS = 6, RPCR = 7 };
 static_assert(RPCR - RX == IDX_PCR, "index registers follow the IDX_ codes");
 
 // Base postbytes of the mode codes M_ZERO to M_ACCD: ,R ,R+ ,R++ ,-R ,--R A,R B,R D,R
@@ -100,19 +100,17 @@ const uint8_t leamode[6]  = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // C_LEA
 // clang-format on
 
 int getreg(const regtbls &tbl) {
+  if (inbufptr >= inbuflen) return -1;  // past the line end: no letter
+  // A letter is never the line feed, so the run ends on the line.
+  const uint8_t *const start = inbuf + inbufptr;
+  const uint8_t *p = start;
   uint64_t key = 0;
-  int run = 0;
-  for (;; ++inbufptr) {
-    uint8_t c = ch();
-    if (c >= 'A' && c <= 'Z') c = uint8_t(c + 32);
-    if (c < 'a' || c > 'z') break;
-    if (run < 8) key |= uint64_t(c) << (8 * run);
-    ++run;
-  }
+  for (int i = 0; chis(*p, CH_LETTER); ++p, ++i)
+    if (i < 8) key |= uint64_t(chlower[*p]) << (8 * i);
+  int run = int(p - start);
+  inbufptr += run;
   if (run == 0 || run > 8) return -1;  // no register name has more than 8 letters
-  for (int i = 0; i < tbl.n; ++i)
-    if (tbl.key[i] == key) return i;
-  return -1;
+  return tbl.find(key);
 }
 
 int index() {
@@ -127,21 +125,19 @@ int index() {
     val = expr();
     return c == '<' ? indexreg(p, M_DIRIDX, M_DIR) : indexreg(p, M_EXTIDX, M_EXT);
   }
-  int r = getreg(regtbl);
-  if (r == RA || r == RB || r == RD) {
-    uint8_t c2 = ch();
-    ++inbufptr;
-    if (c2 == ',') {
-      int r2 = getreg(regtbl);
-      if (!isxyus(r2)) {
-        inbufptr = p;
-        return M_NONE;
-      }
-      idx = uint8_t(r2 - RX);
-      return r == RA ? M_ACCA : r == RB ? M_ACCB : M_ACCD;
+  // A, B or D and a comma: an accumulator offset. Any other start is an expression, also a
+  // register name standing alone.
+  uint8_t acc = chlower[c];
+  if ((acc == 'a' || acc == 'b' || acc == 'd') && inbuf[p + 1] == ',') {
+    inbufptr = p + 2;
+    int r2 = getreg(regtbl);
+    if (!isxyus(r2)) {
+      inbufptr = p;
+      return M_NONE;
     }
+    idx = uint8_t(r2 - RX);
+    return acc == 'a' ? M_ACCA : acc == 'b' ? M_ACCB : M_ACCD;
   }
-  inbufptr = p;
   val = expr();
   return indexreg(p, M_ADRIDX, M_ADR);
 }

@@ -1,4 +1,6 @@
 // Pseudo-operations (instruction class C_PSEUDO), told apart by psudcls.
+#include <cstring>
+
 #include "state.h"
 
 namespace korlin {
@@ -28,13 +30,17 @@ void pseudo() {
         error(E_SYNTAX);  // no string
         break;
       }
-      uint8_t c;
-      while ((c = ch()) != delim && c != '\n') {
-        ++inbufptr;
-        val = c;
-        putobj(c);
-      }
-      if (c == delim) {
+      // The string runs to the closing delimiter or, without one, to the line feed.
+      const uint8_t *s = inbuf + inbufptr, *lf = inbuf + inbuflen - 1;
+      const uint8_t *close = static_cast<const uint8_t *>(std::memchr(s, delim, size_t(lf - s)));
+      int n = int((close ? close : lf) - s);
+      if (n > 0) val = s[n - 1];
+      int room = OBJMAX - objbufptr;
+      std::memcpy(objbuf + objbufptr, s, size_t(n < room ? n : room));
+      objbufptr += n < room ? n : room;
+      inbufptr += n;
+      uint8_t c = '\n';
+      if (close) {
         ++inbufptr;
         c = ch();
         ++inbufptr;

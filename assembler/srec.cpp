@@ -1,5 +1,7 @@
 // The S-record object file: S1 records of up to 32 bytes at consecutive addresses, gathered across
 // lines and cut at every address break, closed by a fixed S9 record. Line ends are CR LF.
+#include <cstring>
+
 #include "state.h"
 
 namespace korlin {
@@ -7,72 +9,80 @@ namespace korlin {
 namespace {
 
 constexpr int SRECMAX = 32;  // data bytes of one record
+constexpr int RUNMAX = 8;    // a line's bytes up to this many join a record as one copy
 
-uint8_t srecbuf[SRECMAX];  // data bytes of the pending record
-int srecbufptr;       // number of bytes pending; 0: no record pending
-uint16_t srectop;     // address of srecbuf[0]
-uint16_t srecadr;     // address the next byte must have to join the record
-uint8_t sreccksum;    // sum of the pending data bytes
+uint8_t srecbuf[SRECMAX + RUNMAX];  // data bytes of the pending record; room for a copy's overrun
+int srecbufptr;                    // number of bytes pending; 0: no record pending
+uint16_t srectop;                  // address of srecbuf[0]
+uint16_t srecadr;                  // address the next byte must have to join the record
 
-const char hexdig[] = "0123456789ABCDEF";
+outblock oout(fpo);  // the object file's output block; records are built in place in it
 
-// Writes v as two hexadecimal digits at p; returns the new end.
-char *hex2(char *p, uint8_t v) {
-  p[0] = hexdig[v >> 4];
-  p[1] = hexdig[v & 15];
-  return p + 2;
-}
-
-// Writes the pending record to fpo as one S1 record.
+// Writes the pending record as one S1 record into the object file's output block.
 void srecwrite() {
-  char buf[2 + 2 + 4 + 2 * SRECMAX + 2 + 2];
-  char *p = buf;
+  char *const start = oout.room(), *p = start;
   *p++ = 'S';
   *p++ = '1';
-  p = hex2(p, uint8_t(srecbufptr + 3));
-  p = hex2(p, uint8_t(srectop >> 8));
-  p = hex2(p, uint8_t(srectop));
-  for (int j = 0; j < srecbufptr; ++j) p = hex2(p, srecbuf[j]);
-  uint8_t sum = uint8_t(sreccksum + (srectop >> 8) + srectop + 3 + srecbufptr);
-  p = hex2(p, uint8_t(0xFF - sum));
+  p = put2x(p, uint8_t(srecbufptr + 3));
+  p = put4x(p, srectop);
+  uint8_t sum = uint8_t((srectop >> 8) + srectop + 3 + srecbufptr);
+  for (int j = 0; j < srecbufptr; ++j) {
+    p = put2x(p, srecbuf[j]);
+    sum = uint8_t(sum + srecbuf[j]);
+  }
+  p = put2x(p, uint8_t(0xFF - sum));
   *p++ = '\r';
   *p++ = '\n';
-  std::fwrite(buf, 1, size_t(p - buf), fpo);
+  oout.add(size_t(p - start));
 }
 
 }  // namespace
 
 void srecreset() {
+  oout.len = 0;
   srecbufptr = 0;
   srectop = 0;
   srecadr = 0;
-  sreccksum = 0;
 }
+
+void srecflush() { oout.flush(); }
 
 bool object(int i) {
   switch (i) {
     case OBJ_OPEN:
       srecreset();
       fpo = std::fopen(ofile.c_str(), "wb");
-      if (fpo) std::setvbuf(fpo, nullptr, _IOFBF, 1 << 16);
+      if (fpo) std::setvbuf(fpo, nullptr, _IONBF, 0);  // written a block at a time
       return fpo != nullptr;
-    case OBJ_LINE:
-      for (int j = 0; j < objbufptr; ++j) {
-        uint16_t a = uint16_t(lc + j);
+    case OBJ_LINE: {
+      const int count = objbufptr;
+      // The common case, a few bytes (or none) that follow on and fit in the pending record, as
+      // one fixed copy; the bytes it takes beyond the line's are overwritten by the next ones or
+      // never used. The tests are combined into one, as the data decides them.
+      if ((lc == srecadr) & (count <= RUNMAX) & (srecbufptr + count <= SRECMAX)) {
+        std::memcpy(srecbuf + srecbufptr, objbuf, RUNMAX);
+        srecbufptr += count;
+        srecadr = uint16_t(srecadr + count);
+        return true;
+      }
+      // Byte by byte: a byte joins the pending record when its address follows on and the
+      // record has room, else it starts a new record.
+      for (int j = 0; j < count; ++j) {
+        const uint16_t a = uint16_t(lc + j);
         if (a != srecadr || srecbufptr >= SRECMAX) {
           if (srecbufptr) srecwrite();
           srectop = srecadr = a;
           srecbufptr = 0;
-          sreccksum = 0;
         }
         srecbuf[srecbufptr++] = objbuf[j];
-        sreccksum = uint8_t(sreccksum + objbuf[j]);
         ++srecadr;
       }
       return true;
+    }
     case OBJ_CLOSE: {
       if (srecbufptr) srecwrite();
-      std::fwrite("S9030000FC\r\n", 1, 12, fpo);
+      oout.put("S9030000FC\r\n", 12);
+      oout.flush();
       bool ok = !std::ferror(fpo);
       ok = std::fclose(fpo) == 0 && ok;
       fpo = nullptr;

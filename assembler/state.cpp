@@ -1,4 +1,5 @@
 // The assembly state, its reset, and the error routine.
+#include <array>
 #include <cinttypes>
 #include <cstring>
 
@@ -6,7 +7,11 @@
 
 namespace korlin {
 
-uint8_t inbuf[INBUFSZ];
+namespace {
+uint8_t startline[INBUFSZ];  // the line before any is read: an empty one
+}  // namespace
+
+uint8_t *inbuf = startline;
 int inbuflen;
 int inbufptr;
 
@@ -16,14 +21,15 @@ uint16_t lc;
 uint8_t dpage;
 
 uint8_t psudcls;
-uint8_t objbuf[OBJMAX];
+uint8_t objbuf[OBJMAX + SLACK];
 int objbufptr;
 uint16_t val;
 uint8_t indirflg;
 uint8_t idx;
 
 char label[16];
-char opc[16];
+int opcpos;
+uint64_t opckey;
 int opclen;
 int labelflg;
 int labelloc;
@@ -37,10 +43,54 @@ FILE *fpo;
 FILE *fpcon = stdout;
 std::string ofile;
 
-std::vector<uint16_t> passlc;
+advances passadv;
+
+namespace {
+
+enum { CLASSES, LOWER, UPPER, OPCHAR, LABCHAR, DIGIT };
+
+// One of the character tables, computed when the program is compiled.
+constexpr std::array<uint8_t, 256> chartbl(int which) {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    bool dec = c >= '0' && c <= '9', up = c >= 'A' && c <= 'Z', low = c >= 'a' && c <= 'z';
+    bool hexletter = (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    bool fldend = c == ' ' || c == '\t' || c == '\n' || c == 0;
+    bool op = c == '+' || c == '-' || c == '*' || c == '/' || c == '&' || c == '|';
+    int k = 0;
+    if (fldend) k |= CH_FLDEND | CH_LABEND;
+    if (c == ':') k |= CH_LABEND;
+    if (dec) k |= CH_DEC | CH_HEX | CH_SYM;
+    if (hexletter) k |= CH_HEX;
+    if (up || low) k |= CH_LETTER | CH_SYM | CH_SYM1;
+    if (c == '_' || c == '.') k |= CH_SYM | CH_SYM1;
+    if (c == '$') k |= CH_SYM;
+    if (op) k |= CH_OP;
+    int lower = up ? c + 32 : c, upper = low ? c - 32 : c;
+    switch (which) {
+      case CLASSES: t[size_t(c)] = uint8_t(k); break;
+      case LOWER: t[size_t(c)] = uint8_t(lower); break;
+      case UPPER: t[size_t(c)] = uint8_t(upper); break;
+      case OPCHAR: t[size_t(c)] = uint8_t(k & CH_FLDEND ? 0 : lower); break;
+      case LABCHAR: t[size_t(c)] = uint8_t(k & CH_LABEND ? 0 : upper); break;
+      case DIGIT: t[size_t(c)] = uint8_t(dec ? c - '0' : hexletter ? upper - 'A' + 10 : 0); break;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+const std::array<uint8_t, 256> chclass = chartbl(CLASSES);
+const std::array<uint8_t, 256> chlower = chartbl(LOWER);
+const std::array<uint8_t, 256> chupper = chartbl(UPPER);
+const std::array<uint8_t, 256> chopc = chartbl(OPCHAR);
+const std::array<uint8_t, 256> chlabel = chartbl(LABCHAR);
+const std::array<uint8_t, 256> chdigit = chartbl(DIGIT);
 
 void reset() {
-  std::memset(inbuf, 0, sizeof inbuf);
+  inbuf = startline;
+  std::memset(inbuf, 0, INBUFSZ);
   inbuf[0] = '\n';
   inbuflen = 1;
   inbufptr = 0;
@@ -55,7 +105,8 @@ void reset() {
   indirflg = 0;
   idx = 0;
   std::memset(label, 0, sizeof label);
-  std::memset(opc, 0, sizeof opc);
+  opcpos = 0;
+  opckey = 0;
   opclen = 0;
   labelflg = 0;
   labelloc = 0;
@@ -64,7 +115,7 @@ void reset() {
   errors = 0;
   err5seen = false;
   ofile.clear();
-  passlc.clear();
+  passadv.clear();
   labreset();
   listreset();
   srecreset();

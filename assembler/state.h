@@ -4,22 +4,26 @@
 // once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korlin {
 
 // Capacities.
 constexpr int LINEMAX = 254;   // characters of one source line (a longer line comes in pieces)
-constexpr int INBUFSZ = 264;   // a line, the line feed a line without one gets, the terminator, slack
+constexpr int INBUFSZ = 264;   // a line, the line feed a line without one gets, the terminator, SLACK
 constexpr int LISTMAX = 253;   // characters of columnised text in a listing line
 constexpr int OBJMAX = 512;    // object bytes of one line (fcc strings can fill a whole line)
+constexpr int SLACK = 8;       // bytes readable past the end of objbuf and of a line, for whole-word copies
 constexpr int DATAMAX = 64;    // bytes that fcb and fdb produce at most
 constexpr int LABLEN = 8;      // significant characters of a label
-constexpr int OPCLEN = 15;     // characters kept of an operation field
 constexpr uint64_t UNDEFLN = UINT64_MAX;  // forward-reference mark of an undefined label
 
 // Exit statuses besides the error count.
@@ -86,10 +90,12 @@ constexpr uint8_t INDIRBIT = 0x10;
 // The variables of the assembly state. Each comment says what the variable holds, then who sets
 // it and, after "->", who reads it.
 
-// The source line and its scan.
-extern uint8_t inbuf[INBUFSZ];  // current line, always ending in '\n', then NUL; source reader
-                                // -> field scans, expr, operand parsers, listing
-extern int inbuflen;            // index of the terminating NUL in inbuf; source reader -> ch
+// The source line and its scan. The line ends in its only '\n'; no NUL stands in it. It lies
+// where the source reader found it: in the reader's block, or in a line buffer of INBUFSZ bytes
+// where a NUL follows it; SLACK bytes past its end can be read.
+extern uint8_t *inbuf;          // current line; source reader -> field scans, expr, operand
+                                // parsers, listing
+extern int inbuflen;            // length of the line, its '\n' included; source reader -> ch
 extern int inbufptr;            // the one scan cursor over inbuf: 0 by the driver for each
                                 // line, advanced by every scanning routine
 
@@ -106,8 +112,8 @@ extern uint8_t dpage;  // assumed direct page, the high byte of direct addresses
 // The line's operation and object bytes.
 extern uint8_t psudcls;         // pseudo-op code of the line (P_ codes); srchopc -> driver,
                                 // labelstep, pseudo, listing
-extern uint8_t objbuf[OBJMAX];  // object bytes of the line; srchopc, operand encoders ->
-                                // listing, object
+extern uint8_t objbuf[OBJMAX + SLACK];  // object bytes of the line; srchopc, operand encoders
+                                        // -> listing, object
 extern int objbufptr;           // number of bytes in objbuf; getopc, srchopc, operand encoders
 extern uint16_t val;            // last operand value (for rmb the size, for equ and set the
                                 // label's value); operand encoders -> driver, listing
@@ -117,8 +123,11 @@ extern uint8_t idx;             // index register of the operand, an IDX_ code; 
 // Labels and names.
 extern char label[16];     // name last read, upper case, at most 8 characters; getlabel, expr
                            // -> srchlabel, labelstep
-extern char opc[16];       // operation field, lower case, at most 15 characters; getopc
-extern int opclen;         // length of the whole operation field; getopc -> srchopc
+// The operation field stands at inbuf + opcpos, opclen characters long.
+extern int opcpos;         // where the operation field starts in inbuf; getopc -> listing
+extern int opclen;         // length of the whole operation field; getopc -> srchopc, listing
+extern uint64_t opckey;    // a field of up to 8 characters lowered, character i in bits
+                           // 8i..8i+7; getopc -> srchopc
 extern int labelflg;       // 1 when the line has a label field; driver -> pseudo
 extern int labelloc;       // label-table slot of the line's label; labelstep -> pseudo (org,
                            // equ, set store the label's value there)
@@ -135,9 +144,39 @@ extern FILE *fpo;          // object file; object
 extern FILE *fpcon;        // console (standard output unless a caller redirects it); run
 extern std::string ofile;  // object file name; driver -> object
 
-// Location counter each line of pass 1 left behind, by line number - 1; driver, which compares
-// it in pass 2 to report a line that moved with E_FWDREF.
-extern std::vector<uint16_t> passlc;
+// How far each line of pass 1 moved the location counter (modulo 65536), by line number - 1:
+// one byte a line, 255 standing for an advance of 255 or more, which big then holds with its
+// line. Kept in blocks, so that it grows without ever being copied. The driver compares pass 2's
+// lines with it to report a line that moved with E_FWDREF: while every earlier line agreed, a
+// line starts where it started in pass 1, so equal advances mean equal locations after the line.
+struct advances {
+  static constexpr int BLOCKBITS = 16;
+  static constexpr uint64_t BLOCKMASK = (1 << BLOCKBITS) - 1;
+  std::vector<std::unique_ptr<uint8_t[]>> blk;
+  std::vector<std::pair<uint64_t, uint16_t>> big;  // (line - 1, advance) in line order
+  uint64_t n = 0;                                  // lines recorded
+  size_t bignext = 0;                              // where read looks for the next large advance
+  // Records the advance of the next line.
+  void push(uint16_t adv) {
+    if ((n & BLOCKMASK) == 0) blk.emplace_back(new uint8_t[1 << BLOCKBITS]);
+    blk[n >> BLOCKBITS][n & BLOCKMASK] = uint8_t(adv < 255 ? adv : 255);
+    if (adv >= 255) big.emplace_back(n, adv);
+    ++n;
+  }
+  // The advance of line i (0, 1, ... up to n - 1), for lines read in ascending order.
+  uint16_t read(uint64_t i) {
+    uint8_t a = blk[i >> BLOCKBITS][i & BLOCKMASK];
+    if (a < 255) return a;
+    while (big[bignext].first < i) ++bignext;
+    return big[bignext].second;
+  }
+  void clear() {
+    blk.clear();
+    big.clear();
+    n = bignext = 0;
+  }
+};
+extern advances passadv;  // driver
 
 // Puts every variable of the assembly state back into its start-up state, the label table, the
 // listing writer and the S-record writer included (console stream and open files excepted: the
@@ -150,36 +189,62 @@ void reset();
 void error(int num);
 extern const char *const errmsg[E_COUNT];
 
-// The character at the cursor; past the end of the stored text every read sees the terminator.
-inline uint8_t ch() { return inbufptr <= inbuflen ? inbuf[inbufptr] : 0; }
+// Classes of the bytes of a line, for the scans: one look-up in place of a chain of tests.
+// clang-format off
+enum : uint8_t {
+  CH_FLDEND = 0x01,  // blank, tab, line feed, NUL: the end of a label or operation field
+  CH_LABEND = 0x02,  // those and ":": the end of a label field
+  CH_DEC    = 0x04,  // 0-9
+  CH_HEX    = 0x08,  // 0-9, A-F, a-f
+  CH_LETTER = 0x10,  // A-Z, a-z
+  CH_SYM    = 0x20,  // letter, digit, "_", "." or "$": a character of a symbol after its first
+  CH_SYM1   = 0x40,  // letter, "_" or ".": the first character of a symbol
+  CH_OP     = 0x80,  // + - * / & |: an operator of an expression
+};
+// clang-format on
+extern const std::array<uint8_t, 256> chclass;
+extern const std::array<uint8_t, 256> chlower;  // A-Z lowered, every other byte as it is
+extern const std::array<uint8_t, 256> chupper;  // a-z raised, every other byte as it is
+extern const std::array<uint8_t, 256> chopc;    // as chlower, but 0 for a byte that ends a field
+extern const std::array<uint8_t, 256> chlabel;  // as chupper, but 0 for a byte that ends a label
+extern const std::array<uint8_t, 256> chdigit;  // value of a hexadecimal digit (either case), else 0
+// Whether byte c is of class cls (CH_ codes).
+inline bool chis(uint8_t c, uint8_t cls) { return (chclass[c] & cls) != 0; }
+
+// The character at the cursor; past the end of the line every read sees a NUL terminator.
+inline uint8_t ch() { return inbufptr < inbuflen ? inbuf[inbufptr] : 0; }
 
 // Line fields and instruction table.
 
 // Reads the label field from the cursor (column 1) into label: up to a blank, tab, line end or
-// ":", the first LABLEN characters kept, a-z raised to A-Z. Consumes a ":" that ends the field and
-// leaves the cursor after the field. Returns 1 when the field holds at least one character.
+// ":", the first LABLEN characters kept, a-z raised to A-Z, NUL-padded. Consumes a ":" that ends
+// the field and leaves the cursor after the field. Returns 1 when the field holds at least one
+// character.
 int getlabel();
 // Moves the cursor past blanks and tabs.
 inline void skipspc() {
-  while (inbuf[inbufptr] == ' ' || inbuf[inbufptr] == '\t') ++inbufptr;
+  const uint8_t *const start = inbuf + inbufptr;
+  const uint8_t *p = start;
+  while (*p == ' ' || *p == '\t') ++p;
+  inbufptr += int(p - start);
 }
-// Reads the operation field from the cursor up to a blank, tab or line end into opc (OPCLEN
-// characters kept, A-Z lowered to a-z), its length into opclen and its first 8 characters,
-// packed, into the key srchopc looks up; empties objbuf. Leaves the cursor after the field.
-// Returns 1 when the field holds at least one character.
+// Reads the operation field from the cursor up to a blank, tab or line end where it stands:
+// its start into opcpos, its length into opclen and, when it has at most 8 characters, the field
+// lowered and packed into opckey, the key srchopc looks up; empties objbuf. Leaves the cursor
+// after the field. Returns 1 when the field holds at least one character.
 int getopc();
-// Looks opc up in the instruction table. Found: the entry's one or two bytes go into objbuf, the
+// Looks the operation field (opckey, opclen) up in the instruction table. Found: the entry's one or two bytes go into objbuf, the
 // pseudo-op code of a C_PSEUDO entry into psudcls, and the entry's class is returned. Not found:
 // C_UNKNOWN, objbuf empty, psudcls P_NONE. The cursor does not move.
 int srchopc();
 
-// Label table: slots numbered in order of first definition, each with a name, a value and the
-// line of its definition.
+// Label table: slots of a hash table by name, each with a name, a value and the line of its
+// definition; the order of first definition is kept beside them.
 
 // Empties the label table.
 void labreset();
-// Looks up the name in label. Returns 1 with labelptr on its slot, or 0 with labelptr on the
-// first free slot. Changes nothing else.
+// Looks up the name in label (NUL-padded). Returns 1 with labelptr on its slot, or 0 with labelptr
+// on the free slot where it would be entered. Changes nothing else.
 int srchlabel();
 // The label step of the current pass for a line with a label (label, psudcls, lc, ln): pass 1
 // enters a new label with the value lc (0 on set lines) or marks a known one as defined on this
@@ -192,7 +257,7 @@ void symbollist();
 // The value and the definition line of a used slot.
 uint16_t labval(int slot);
 uint64_t labdef(int slot);
-// Stores a label's value; a slot beyond the table (a label no pass 1 entered) takes nothing.
+// Stores a label's value; a free slot (a label no pass 1 entered) takes nothing.
 void setlabval(int slot, uint16_t v);
 
 // Evaluates the expression at the cursor: an optional sign, then terms joined by + - * / & |
@@ -229,17 +294,32 @@ inline void eoctest(uint8_t c) {
 
 // Addressing modes.
 
-// A table of register names (lower case, at most 8 letters), each also packed into one number.
+// Finds a multiplier that sends each of the n keys (all different) to a slot of its own among
+// the 2^bits slots, the slot of a key being the top bits of key times multiplier, and fills slot[]
+// with the key's index + 1 (0 where no key goes). A name table found through it costs one probe.
+uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot);
+
+// A table of register names (lower case, at most 8 letters), each also packed into one number
+// (character i in bits 8i..8i+7), with a collision-free index by that number.
 struct regtbls {
+  static constexpr int BITS = 6;
   int n = 0;
   const char *name[12] = {};
   uint64_t key[12] = {};
+  uint8_t slot[1 << BITS] = {};
+  uint64_t mult;
   regtbls(std::initializer_list<const char *> names) {
     for (const char *s : names) {
       name[n] = s;
       for (int i = 0; s[i]; ++i) key[n] |= uint64_t(uint8_t(s[i])) << (8 * i);
       ++n;
     }
+    mult = perfecthash(key, n, BITS, slot);
+  }
+  // The position of the name packed as k, or -1.
+  int find(uint64_t k) const {
+    int r = slot[(k * mult) >> (64 - BITS)] - 1;
+    return r >= 0 && key[r] == k ? r : -1;
   }
 };
 // Reads a run of letters at the cursor and returns the position of that name in tbl (matched
@@ -262,7 +342,52 @@ void bldaddr(int i, const uint8_t *modetbl);
 extern const uint8_t dualmode[6], snglmode[6], stormode[6], leamode[6];
 enum : int { MT_DIRECT = 1, MT_INDEXED = 4, MT_EXTENDED = 5 };
 
-// Listing. All of it goes through a block buffer that listflush hands to fpl.
+// An output file gathered in blocks and handed to its stream a whole block of 64 KiB at a time.
+// Text is built in place: room() says where the next characters (at most SLACK of them) go,
+// add(n) counts them.
+struct outblock {
+  static constexpr size_t BLOCK = 1 << 16, SLACK = 4096;
+  FILE *&f;  // the stream, opened unbuffered: each block is one write
+  size_t len = 0;
+  char buf[BLOCK + SLACK];
+  explicit outblock(FILE *&stream) : f(stream) {}
+  char *room() {
+    if (len >= BLOCK) spill();
+    return buf + len;
+  }
+  void add(size_t n) { len += n; }
+  // Writes one whole block and keeps what follows it.
+  void spill() {
+    std::fwrite(buf, 1, BLOCK, f);
+    std::memmove(buf, buf + BLOCK, len - BLOCK);
+    len -= BLOCK;
+  }
+  // Writes everything gathered.
+  void flush() {
+    if (len) std::fwrite(buf, 1, len, f);
+    len = 0;
+  }
+  // Appends n characters.
+  void put(const char *p, size_t n) {
+    for (size_t k; n; p += k, n -= k) {
+      k = n < SLACK ? n : SLACK;
+      std::memcpy(room(), p, k);
+      add(k);
+    }
+  }
+};
+
+// The hexadecimal digits, upper case; listing.
+extern const char hextbl[17];
+// Write v as two or four upper-case hexadecimal digits at p; return the end.
+inline char *put2x(char *p, uint8_t v) {
+  p[0] = hextbl[v >> 4];
+  p[1] = hextbl[v & 15];
+  return p + 2;
+}
+inline char *put4x(char *p, uint16_t v) { return put2x(put2x(p, uint8_t(v >> 8)), uint8_t(v)); }
+
+// Listing. All of it goes through an output block of 64 KiB that listflush hands to fpl.
 
 // The entry of a comment line: ln, blanks to character 25, the line as read.
 void listcomment();
@@ -287,8 +412,10 @@ enum : int {
   OBJ_LINE,   // add the line's object bytes at lc
   OBJ_CLOSE,  // write the pending record and the end record, close the file
 };
-// Puts the S-record writer into its start-up state: no record pending.
+// Puts the S-record writer into its start-up state: no record pending, nothing gathered.
 void srecreset();
+// Hands the records gathered so far to fpo (the pending record stays pending).
+void srecflush();
 // Carries out action i (OBJ_ codes) on fpo. Returns false when the file cannot be created
 // (OBJ_OPEN) or a write failed (OBJ_CLOSE), else true.
 bool object(int i);
