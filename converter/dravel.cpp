@@ -121,18 +121,21 @@ int16_t copyrun(int16_t leng) {
   const unsigned char *const p = inbuf + inptr;
   unsigned char *const q = outbuf + outptr;
   uint16_t marks = 0;
+  uint8_t ck = cksum;
   for (size_t k = 0; k < n; ++k) {
     const uint16_t hi = digtbl[p[2 * k]], lo = digtbl[p[2 * k + 1]];
+    const uint8_t b = uint8_t(hi * 16 + lo);
     marks |= hi | lo;
-    q[k] = uint8_t(hi * 16 + lo);
+    q[k] = b;
+    ck = uint8_t(ck + b);
   }
-  if (marks & STOP) {
+  if (marks & STOP) {  // the run ends at the first such character: count again up to it
     size_t k = 0;
     while (k < n && !((digtbl[p[2 * k]] | digtbl[p[2 * k + 1]]) & STOP)) ++k;
     n = k;
+    ck = cksum;
+    for (k = 0; k < n; ++k) ck = uint8_t(ck + q[k]);
   }
-  uint8_t ck = cksum;
-  for (size_t k = 0; k < n; ++k) ck = uint8_t(ck + q[k]);
   if (n) byte = q[n - 1];
   inptr += 2 * n;
   outptr += n;
