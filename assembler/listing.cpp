@@ -133,13 +133,11 @@ cut:
 }
 
 // Writes the object column at col: up to six bytes of objbuf from position i on, two digits
-// each, blanks to its full 12 characters. Returns the next position. Six bytes are always
-// written out and the blanks laid over those past the line's bytes, 12 of them, so nothing
-// depends on the count; the blanks past the column are overwritten by what follows it.
+// each, blanks to its full 12 characters. Returns the next position.
 int objcolumn(char *col, int i) {
   int k = objbufptr - i < 6 ? objbufptr - i : 6;
-  for (int j = 0; j < 6; ++j) hex(col + 2 * j, objbuf[i + j]);
-  std::memset(col + 2 * k, ' ', 12);
+  std::memset(col, ' ', 12);
+  for (int j = 0; j < k; ++j) hex(col + 2 * j, objbuf[i + j]);
   return i + k;
 }
 
