@@ -17,8 +17,8 @@ outblock lout(fpl);
 
 // The longest entry: 24 columns, the columnised text before it is cut (a line of 254 characters
 // and its padding fit in 512), the line end, and a continuation line of 26 characters for each
-// further six object bytes; and past it the runs of blanks that padding and the object column
-// lay down beyond what they keep.
+// further six object bytes; and past it the run of blanks that padding lays down beyond what it
+// keeps.
 constexpr size_t ENTRYMAX = 24 + 512 + 2 + (OBJMAX / 6 + 1) * 26 + 32;
 static_assert(ENTRYMAX <= outblock::SLACK, "an entry fits in the output block");
 

@@ -21,7 +21,7 @@ uint16_t lc;
 uint8_t dpage;
 
 uint8_t psudcls;
-uint8_t objbuf[OBJMAX + SLACK];
+uint8_t objbuf[OBJMAX];
 int objbufptr;
 uint16_t val;
 uint8_t indirflg;

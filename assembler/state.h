@@ -21,7 +21,7 @@ constexpr int LINEMAX = 254;   // characters of one source line (a longer line c
 constexpr int INBUFSZ = 264;   // a line, the line feed a line without one gets, the terminator, SLACK
 constexpr int LISTMAX = 253;   // characters of columnised text in a listing line
 constexpr int OBJMAX = 512;    // object bytes of one line (fcc strings can fill a whole line)
-constexpr int SLACK = 8;       // bytes readable past the end of objbuf and of a line, for whole-word copies
+constexpr int SLACK = 8;       // bytes readable past the end of a line, for whole-word copies
 constexpr int DATAMAX = 64;    // bytes that fcb and fdb produce at most
 constexpr int LABLEN = 8;      // significant characters of a label
 constexpr uint64_t UNDEFLN = UINT64_MAX;  // forward-reference mark of an undefined label
@@ -112,8 +112,8 @@ extern uint8_t dpage;  // assumed direct page, the high byte of direct addresses
 // The line's operation and object bytes.
 extern uint8_t psudcls;         // pseudo-op code of the line (P_ codes); srchopc -> driver,
                                 // labelstep, pseudo, listing
-extern uint8_t objbuf[OBJMAX + SLACK];  // object bytes of the line; srchopc, operand encoders
-                                        // -> listing, object
+extern uint8_t objbuf[OBJMAX];  // object bytes of the line; srchopc, operand encoders ->
+                                // listing, object
 extern int objbufptr;           // number of bytes in objbuf; getopc, srchopc, operand encoders
 extern uint16_t val;            // last operand value (for rmb the size, for equ and set the
                                 // label's value); operand encoders -> driver, listing
