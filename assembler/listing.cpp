@@ -8,7 +8,23 @@
 
 namespace korlin {
 
-const char hextbl[17] = "0123456789ABCDEF";
+namespace {
+
+constexpr char hextbl[17] = "0123456789ABCDEF";  // the hexadecimal digits, upper case
+
+// The two digits of every byte value, from hextbl.
+constexpr std::array<char, 512> hexpairtbl() {
+  std::array<char, 512> t{};
+  for (int v = 0; v < 256; ++v) {
+    t[size_t(2 * v)] = hextbl[v >> 4];
+    t[size_t(2 * v + 1)] = hextbl[v & 15];
+  }
+  return t;
+}
+
+}  // namespace
+
+const std::array<char, 512> hexpairs = hexpairtbl();
 
 namespace {
 

@@ -377,12 +377,11 @@ struct outblock {
   }
 };
 
-// The hexadecimal digits, upper case; listing.
-extern const char hextbl[17];
+// The two upper-case hexadecimal digits of each byte value; listing.
+extern const std::array<char, 512> hexpairs;
 // Write v as two or four upper-case hexadecimal digits at p; return the end.
 inline char *put2x(char *p, uint8_t v) {
-  p[0] = hextbl[v >> 4];
-  p[1] = hextbl[v & 15];
+  std::memcpy(p, &hexpairs[2 * v], 2);
   return p + 2;
 }
 inline char *put4x(char *p, uint16_t v) { return put2x(put2x(p, uint8_t(v >> 8)), uint8_t(v)); }
