@@ -70,9 +70,10 @@ bool fill() {
 
 // Hands the bytes waiting in outbuf to fpo.
 void flushout() {
-  if (outptr && std::fwrite(outbuf, 1, outptr, fpo) != outptr) outerr = true;
+  if (!outptr) return;
+  if (std::fwrite(outbuf, 1, outptr, fpo) != outptr) outerr = true;
   outpos += outptr;
-  outend = std::max(outend, outpos);
+  outend = std::max(outend, outpos);  // the file reaches as far as bytes were written
   outptr = 0;
 }
 
