@@ -144,6 +144,26 @@ int16_t copyrun(int16_t leng) {
   return int16_t(n);
 }
 
+// Reads n bytes (at most 4) into q as n calls of getbyte do, adding them to cksum: while their
+// characters stand plain in the block, taken from it directly, the rest through getbyte. For the
+// few bytes of a record's count, address and checksum, where copyrun's long runs do not pay.
+void getfew(unsigned char *q, size_t n) {
+  size_t k = 0;
+  if (inlen - inptr >= 2 * n) {
+    const unsigned char *p = inbuf + inptr;
+    uint8_t ck = cksum;
+    for (; k < n; ++k, p += 2) {
+      const uint16_t hi = digtbl[p[0]], lo = digtbl[p[1]];
+      if ((hi | lo) & STOP) break;
+      q[k] = uint8_t(hi * 16 + lo);
+      ck = uint8_t(ck + q[k]);
+    }
+    inptr += 2 * k;
+    cksum = ck;
+  }
+  for (; k < n; ++k) q[k] = getbyte();
+}
+
 // Converts one data record whose "S" and type character i ("1" or "2") have been read: reads the
 // count and the address, places the record, copies its data bytes and tests its checksum.
 // Reads and writes laddr, topaddr, hiaddr, addr, cksum and byte; leaves the input after the
@@ -151,8 +171,13 @@ int16_t copyrun(int16_t leng) {
 // record; radr then holds its address as far as read (bytes missing count as 0).
 bool record(int i, int32_t &radr) {
   cksum = 0;
-  int16_t leng = getbyte();
-  addr = getaddr(i == '1' ? 4 : 6);
+  // The count, then the address: two bytes for S1, three for S2, the first most significant.
+  unsigned char head[4];
+  const size_t alen = i == '1' ? 2 : 3;
+  getfew(head, 1 + alen);
+  int16_t leng = head[0];
+  addr = 0;
+  for (size_t k = 1; k <= alen; ++k) addr = addr << 8 | head[k];
   radr = addr;
   if (ineof) return false;
   leng = int16_t(leng - (i == '1' ? 3 : 4));
@@ -190,7 +215,8 @@ bool record(int i, int32_t &radr) {
   if (addr > hiaddr) hiaddr = addr;
   if (ineof) return false;
 
-  getbyte();  // the checksum byte, added to cksum
+  unsigned char sum;
+  getfew(&sum, 1);  // the checksum byte, added to cksum
   if (ineof) return false;
   // Count, address, data and checksum bytes must sum to FF hex.
   if (uint8_t(cksum + 1) != 0)
