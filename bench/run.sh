@@ -49,6 +49,7 @@ done
 grep -qx 'Convert complete.' dravel.out || { cat dravel.out; exit 1; }
 
 size() { wc -c < "$1" | tr -d ' '; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 label() {
   case $1 in
     big) echo "benchmark source, 1900 labels" ;;
@@ -76,7 +77,11 @@ read -r tb _ ts _ r < <("$measure" "$runs" "$korlin" big.asm --vs "$korlin" smal
 echo "korlin $lines lines $tb s, $small lines $ts s: ratio $r (target at most 12)"
 
 # dravel leaves the image's large gap to the file system (a hole that reads as zeros), so cp is
-# timed on a copy of the image that holds every byte.
+# timed on a copy of the image that holds every byte. The two are timed each in a series of its
+# own, not in turn: each leaves its output's pages for the kernel to write back, cp 16 MiB and
+# dravel 4 MiB, and that slows whatever runs next, so taken in turn each would be timed in the
+# other's wake.
 cat image.bin > dense.bin
-read -r td pd tc _ r < <("$measure" "$runs" "$dravel" image.s19 image.bin --vs cp dense.bin copy.bin)
-echo "dravel $td s ($pd KiB), cp of the $(size dense.bin)-byte image $tc s: ratio $r (target at most 1.5)"
+read -r td pd < <("$measure" "$runs" "$dravel" image.s19 image.bin)
+read -r tc _ < <("$measure" "$runs" cp dense.bin copy.bin)
+echo "dravel $td s ($pd KiB), cp of the $(size dense.bin)-byte image $tc s: ratio $(ratio "$td" "$tc") (target at most 1.5)"
