@@ -1,6 +1,7 @@
 // The label table: a hash table of labels by name, the order of first definition beside it, the
 // label steps of both passes and the symbol list at the end of the listing.
 #include <cstring>
+#include <utility>
 
 #include "state.h"
 
@@ -11,7 +12,7 @@ namespace {
 // One label. A look-up reads the one slot: name, value and definition line lie together.
 struct labslot {
   uint64_t key;           // the name packed into one number (character i in bits 8i..8i+7); 0: free
-  uint64_t def : 40;      // line of the definition (a source cannot have 2^40 lines)
+  uint64_t def : 40;      // line of the definition (2^40 lines would be some 17 TB of source)
   uint64_t value : 16;
   uint64_t att : 8;       // attribute byte; entered as 0 and read by nothing
 };
@@ -40,8 +41,8 @@ uint64_t labfind(uint64_t k) {
 
 // Doubles the table and enters every label again, in definition order.
 void labgrow() {
-  std::vector<labslot> old(labtbl.size() * 2);
-  old.swap(labtbl);
+  std::vector<labslot> old = std::move(labtbl);
+  labtbl.assign(old.size() * 2, labslot{});
   labmask = labtbl.size() - 1;
   for (uint32_t &s : labord) {
     uint64_t h = labfind(old[s].key);
@@ -96,7 +97,9 @@ uint16_t labval(int slot) { return uint16_t(labtbl[size_t(slot)].value); }
 uint64_t labdef(int slot) { return labtbl[size_t(slot)].def; }
 
 void setlabval(int slot, uint16_t v) {
-  if (slot >= 0 && size_t(slot) < labtbl.size() && labtbl[size_t(slot)].key) labtbl[size_t(slot)].value = v;
+  if (slot < 0 || size_t(slot) >= labtbl.size()) return;
+  labslot &s = labtbl[size_t(slot)];
+  if (s.key) s.value = v;
 }
 
 void symbollist() {

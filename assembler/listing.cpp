@@ -36,7 +36,7 @@ outblock lout(fpl);
 // further six object bytes; and past it the run of blanks that padding lays down beyond what it
 // keeps.
 constexpr size_t ENTRYMAX = 24 + 512 + 2 + (OBJMAX / 6 + 1) * 26 + 32;
-static_assert(ENTRYMAX <= outblock::SLACK, "an entry fits in the output block");
+static_assert(ENTRYMAX <= outblock::ROOM, "an entry fits in the output block");
 
 // Writes two hexadecimal digits of v at buf.
 void hex(char *buf, uint8_t v) { put2x(buf, v); }

@@ -18,7 +18,7 @@ namespace korlin {
 
 // Capacities.
 constexpr int LINEMAX = 254;   // characters of one source line (a longer line comes in pieces)
-constexpr int INBUFSZ = 264;   // a line, the line feed a line without one gets, the terminator, SLACK
+constexpr int INBUFSZ = 264;   // a line, the line feed it may get, the terminator, SLACK
 constexpr int LISTMAX = 253;   // characters of columnised text in a listing line
 constexpr int OBJMAX = 512;    // object bytes of one line (fcc strings can fill a whole line)
 constexpr int SLACK = 8;       // bytes readable past the end of a line, for whole-word copies
@@ -131,8 +131,8 @@ extern uint64_t opckey;    // a field of up to 8 characters lowered, character i
 extern int labelflg;       // 1 when the line has a label field; driver -> pseudo
 extern int labelloc;       // label-table slot of the line's label; labelstep -> pseudo (org,
                            // equ, set store the label's value there)
-extern int labelptr;       // slot found by the last search, or the first free slot; srchlabel
-                           // -> labelstep, expr
+extern int labelptr;       // slot found by the last search, or the free slot where the name
+                           // would go; srchlabel -> labelstep, expr
 extern uint64_t maxln;     // highest definition line used by the last expression (the
                            // forward-reference mark); expr -> pseudo, bldaddr
 
@@ -207,7 +207,7 @@ extern const std::array<uint8_t, 256> chlower;  // A-Z lowered, every other byte
 extern const std::array<uint8_t, 256> chupper;  // a-z raised, every other byte as it is
 extern const std::array<uint8_t, 256> chopc;    // as chlower, but 0 for a byte that ends a field
 extern const std::array<uint8_t, 256> chlabel;  // as chupper, but 0 for a byte that ends a label
-extern const std::array<uint8_t, 256> chdigit;  // value of a hexadecimal digit (either case), else 0
+extern const std::array<uint8_t, 256> chdigit;  // value of a hex digit (either case), else 0
 // Whether byte c is of class cls (CH_ codes).
 inline bool chis(uint8_t c, uint8_t cls) { return (chclass[c] & cls) != 0; }
 
@@ -233,9 +233,10 @@ inline void skipspc() {
 // lowered and packed into opckey, the key srchopc looks up; empties objbuf. Leaves the cursor
 // after the field. Returns 1 when the field holds at least one character.
 int getopc();
-// Looks the operation field (opckey, opclen) up in the instruction table. Found: the entry's one or two bytes go into objbuf, the
-// pseudo-op code of a C_PSEUDO entry into psudcls, and the entry's class is returned. Not found:
-// C_UNKNOWN, objbuf empty, psudcls P_NONE. The cursor does not move.
+// Looks the operation field (opckey, opclen) up in the instruction table. Found: the entry's one
+// or two bytes go into objbuf, the pseudo-op code of a C_PSEUDO entry into psudcls, and the
+// entry's class is returned. Not found: C_UNKNOWN, objbuf empty, psudcls P_NONE. The cursor does
+// not move.
 int srchopc();
 
 // Label table: slots of a hash table by name, each with a name, a value and the line of its
@@ -343,13 +344,13 @@ extern const uint8_t dualmode[6], snglmode[6], stormode[6], leamode[6];
 enum : int { MT_DIRECT = 1, MT_INDEXED = 4, MT_EXTENDED = 5 };
 
 // An output file gathered in blocks and handed to its stream a whole block of 64 KiB at a time.
-// Text is built in place: room() says where the next characters (at most SLACK of them) go,
+// Text is built in place: room() says where the next characters (at most ROOM of them) go,
 // add(n) counts them.
 struct outblock {
-  static constexpr size_t BLOCK = 1 << 16, SLACK = 4096;
+  static constexpr size_t BLOCK = 1 << 16, ROOM = 4096;
   FILE *&f;  // the stream, opened unbuffered: each block is one write
   size_t len = 0;
-  char buf[BLOCK + SLACK];
+  char buf[BLOCK + ROOM];
   explicit outblock(FILE *&stream) : f(stream) {}
   char *room() {
     if (len >= BLOCK) spill();
@@ -370,7 +371,7 @@ struct outblock {
   // Appends n characters.
   void put(const char *p, size_t n) {
     for (size_t k; n; p += k, n -= k) {
-      k = n < SLACK ? n : SLACK;
+      k = n < ROOM ? n : ROOM;
       std::memcpy(room(), p, k);
       add(k);
     }

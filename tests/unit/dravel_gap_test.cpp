@@ -52,10 +52,10 @@ TEST(dravelGaps, imageReadsAsTheModelBuildsIt) {
       {"image ends in a large gap, no end record", rec(2, 0, {1, 2}) + nodata},
       {"gap of just under a block", rec(2, 0, {1}) + rec(2, 0x3FFFF, {2}) + end},
       {"gap of just a block", rec(2, 0, {1}) + rec(2, 0x40001, {2}) + end},
-      {"large gap, then a record back inside the image", rec(2, 0, {1, 2}) + rec(2, 0x80000, {3}) +
-                                                            rec(2, 1, {4}) + rec(2, 0x100000, {5}) + end},
-      {"large gap, back, then past the end again", rec(2, 0, {1}) + rec(2, 0x200000, {2}) +
-                                                      rec(2, 0x10, {3}) + nodata + end},
+      {"large gap, then a record back inside the image",
+       rec(2, 0, {1, 2}) + rec(2, 0x80000, {3}) + rec(2, 1, {4}) + rec(2, 0x100000, {5}) + end},
+      {"large gap, back, then past the end again",
+       rec(2, 0, {1}) + rec(2, 0x200000, {2}) + rec(2, 0x10, {3}) + nodata + end},
   };
   for (const gapcase &c : cases) {
     SCOPED_TRACE(c.what);
