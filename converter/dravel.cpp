@@ -39,6 +39,7 @@ size_t outpos;  // offset in the file of outbuf[0]
 size_t outend;  // length of the file as written so far
 bool inerr;   // the input could not be read to its end
 bool outerr;  // a write or a move of the output position failed
+bool outseek; // the output can be positioned (a file, not a pipe)
 
 // Value of each character as a hex digit, indexed by its code: a-f like A-F; any other
 // character its code minus 37 hex when above "9", else minus 30 hex, modulo 256. Bit 8 marks the
@@ -85,11 +86,12 @@ void seekto(int32_t a) {
 }
 
 // Extends the image from hiaddr, where the output stands, with zero bytes up to address a. A gap
-// of a whole output block or more is passed over: the position moves past it, and a stream reads
-// the bytes of a gap that lies before written bytes as zeros (endimage closes a gap at the end).
+// of a whole output block or more is passed over where the output can be positioned: the position
+// moves past it, and a file reads the bytes of a gap that lies before written bytes as zeros
+// (endimage closes a gap at the end). A pipe gets every zero byte.
 void fillto(int32_t a) {
   int32_t n = a - hiaddr;
-  if (size_t(n) >= sizeof outbuf) {
+  if (outseek && size_t(n) >= sizeof outbuf) {
     seekto(a);
     return;
   }
@@ -266,7 +268,7 @@ void reset() {
   cksum = byte = 0;
   ineof = false;
   inptr = inlen = outptr = outpos = outend = 0;
-  inerr = outerr = false;
+  inerr = outerr = outseek = false;
   fpi = fpo = nullptr;
   fpcon = stdout;
   ofile.clear();
@@ -355,6 +357,7 @@ int run(int argc, char **argv, std::FILE *con) {
     return STATUS_FAIL;
   }
   std::setvbuf(fpo, nullptr, _IONBF, 0);  // putbyte fills whole blocks itself
+  outseek = std::fseek(fpo, 0, SEEK_CUR) == 0;  // a pipe takes its gaps as zero bytes
 
   int eflg = 0;
   while (!ineof && !eflg) {
