@@ -153,6 +153,15 @@ const opcindex opcidx;
 
 }  // namespace
 
+int opccount() { return NOPC; }
+
+const char *opcentry(int i, int &cls, uint8_t &code) {
+  if (i < 0 || i >= NOPC) return nullptr;
+  cls = opctbl[i].cls;
+  code = opctbl[i].b1;
+  return opctbl[i].name;
+}
+
 uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot) {
   uint64_t mult = 0x9E3779B97F4A7C15ull;
   for (;;) {

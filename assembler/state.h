@@ -238,6 +238,11 @@ int getopc();
 // entry's class is returned. Not found: C_UNKNOWN, objbuf empty, psudcls P_NONE. The cursor does
 // not move.
 int srchopc();
+// The number of rows of the instruction table, and row i of it (0 up to that number - 1): the
+// mnemonic, with the class into cls and the first byte (the pseudo-op code of a C_PSEUDO row) into
+// code; null for any other i. For tools that list what the table holds.
+int opccount();
+const char *opcentry(int i, int &cls, uint8_t &code);
 
 // Label table: slots of a hash table by name, each with a name, a value and the line of its
 // definition; the order of first definition is kept beside them.

@@ -1,0 +1,80 @@
+// One run of korlin over a program, and what the server keeps of it: the error lines, each
+// line's address and bytes from the listing, the labels' values and definition lines, and where
+// every label and symbol stands in the sources.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "programs.h"
+
+namespace korlinlsp {
+
+// A source file of the program as it was assembled.
+struct srcfile {
+  std::string path;
+  std::string text;
+  bool found = false;           // there was a text for it (an open document or a file)
+  std::vector<uint32_t> lines;  // readerlines(text)
+  uint64_t first = 0;           // korlin's number of the line before its first line
+};
+
+// Where a label or symbol stands: in file (index into files), bytes from..to of its text, on
+// korlin's line ln; def when it is the label field of its line.
+struct occurrence {
+  uint32_t file, from, to;
+  uint64_t ln;
+  bool def;
+  std::string key;  // labelkey of the name
+};
+
+// A listing entry: the address and the object bytes (or, for equ and set, the value).
+struct listinfo {
+  bool present = false;
+  bool value = false;  // the equ/set form: addr holds the value
+  uint16_t addr = 0;
+  std::string bytes;   // hexadecimal digits, continuation lines included
+};
+
+struct labinfo {
+  uint16_t value;
+  uint64_t defln;  // korlin's line of the definition
+};
+
+// A korlin error line: the line it concerns and its message text.
+struct asmerror {
+  uint64_t ln;
+  std::string text;
+};
+
+struct asmresult {
+  int status = -1;
+  std::string console;             // korlin's console text, with the sources' own names
+  std::vector<srcfile> files;      // one for each argument, in order
+  std::vector<asmerror> errors;
+  std::vector<std::string> fails;  // console lines that stopped the run (a file not opened)
+  std::vector<listinfo> listing;   // by korlin's line number
+  std::vector<occurrence> occ;     // in file and line order
+  std::unordered_map<std::string, labinfo> labels;  // every defined label named in the sources
+  double ms = 0;                   // time taken
+};
+
+// Where the text of a file comes from: true with the text in out (an open document's, else the
+// file's), false when there is none.
+using textsource = std::function<bool(const std::string &path, std::string &out)>;
+
+// Assembles program p with korlin, each source's text from src.
+asmresult assemble(const program &p, const textsource &src);
+// Removes what assemble keeps between runs.
+void assembleclose();
+
+// The file index and reader-line index (from 0) of korlin's line ln, false when no file holds it.
+bool locateline(const asmresult &r, uint64_t ln, uint32_t &file, uint32_t &line);
+// Byte range of the text of reader line k of a file: from its start to its line end, a Ctrl-Z or
+// the start of the next piece.
+void linerange(const srcfile &f, uint32_t k, uint32_t &from, uint32_t &to);
+
+}  // namespace korlinlsp

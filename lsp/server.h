@@ -1,0 +1,89 @@
+// korlin-lsp: the server's state, the codes it answers with, and its routines. Defined in
+// server.cpp beside reset(), which puts all of it back into the start-up state.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "assemble.h"
+#include "frame.h"
+#include "programs.h"
+
+namespace korlinlsp {
+
+using json = nlohmann::json;
+
+// Error codes of responses.
+enum : int {
+  ERR_PARSE = -32700,           // the body is not JSON
+  ERR_INVALID_REQUEST = -32600, // JSON, but not a message; or a request after shutdown
+  ERR_NO_METHOD = -32601,       // a request for a method the server does not have
+  ERR_INVALID_PARAMS = -32602,  // the parameters are not of the method's form
+  ERR_INTERNAL = -32603,        // the server failed on a request
+  ERR_NOT_INITIALIZED = -32002, // a request before initialize
+  ERR_REQUEST_FAILED = -32803,  // a rename that is refused
+};
+
+// Exit statuses of run.
+enum : int {
+  EXIT_CLEAN = 0,       // exit after shutdown
+  EXIT_NO_SHUTDOWN = 1, // exit without shutdown, or the input ended
+};
+
+// Protocol numbers used in answers.
+enum : int {
+  SEVERITY_ERROR = 1,
+  SYNC_INCREMENTAL = 2,
+  SYMBOL_FUNCTION = 12, SYMBOL_VARIABLE = 13, SYMBOL_CONSTANT = 14,
+  COMPLETION_VARIABLE = 6, COMPLETION_KEYWORD = 14, COMPLETION_CONSTANT = 21,
+};
+
+constexpr int DEBOUNCE_MS = 30;  // quiet time after a change before the program is assembled
+
+using steady = std::chrono::steady_clock;
+
+// An open document: its URI as the client names it, its text and version.
+struct document {
+  std::string uri, text;
+  int64_t version = 0;
+};
+
+// The state. Each comment says who changes it.
+extern framer input;                                    // run, handle's caller
+extern bool initialized, shutdownseen, exitseen;        // the lifecycle methods
+extern std::unordered_map<std::string, document> docs;  // by path; didOpen, didChange, didClose
+extern std::unordered_map<std::string, asmresult> results;  // by program key; refresh
+extern std::unordered_map<std::string, program> known;      // every program seen, by key
+extern std::map<std::string, steady::time_point> dirty;  // programs to assemble, by when
+// The files whose diagnostics came from each program at its last run; publish.
+extern std::unordered_map<std::string, std::set<std::string>> diagfiles;
+extern std::function<void(const std::string &)> sendout;  // writes one framed message
+extern std::vector<double> timings;  // milliseconds of each assembly and its diagnostics
+
+// Puts the state back into its start-up form (sendout excepted).
+void reset();
+// Handles one message body: a request gets its answer through sendout, a notification its effect.
+// Never throws; a body that is not a message gets the protocol's error answer.
+void handle(const std::string &body);
+// Assembles every program whose quiet time has passed (all of them when all is true) and sends
+// their diagnostics.
+void refresh(bool all);
+// The time until the next program is due, in milliseconds, or -1 when none is.
+int nextdue();
+// The server over the streams in and out (file descriptors) until exit or the end of the input;
+// returns an EXIT_ status.
+int run(int in, int out);
+
+// file:// URIs and paths, with %XX escapes.
+std::string uritopath(const std::string &uri);
+std::string pathtouri(const std::string &path);
+
+}  // namespace korlinlsp

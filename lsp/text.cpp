@@ -1,0 +1,273 @@
+// Line rules of korlin's reader and of its listing's columns, for positions in the editor.
+#include "text.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "state.h"
+
+namespace korlinlsp {
+
+namespace {
+
+constexpr uint8_t LF = 0x0A, CR = 0x0D, NUL = 0x00, CTRLZ = 0x1A;
+
+}  // namespace
+
+std::vector<uint32_t> readerlines(const std::string &text) {
+  std::vector<uint32_t> out;
+  const auto *b = reinterpret_cast<const uint8_t *>(text.data());
+  const size_t len = text.size();
+  size_t i = 0;
+  bool ended = false;
+  while (!ended && i < len) {
+    const size_t start = i;
+    int n = 0;
+    bool any = false;
+    for (;;) {
+      if (i == len) break;
+      const uint8_t c = b[i];
+      if (c == LF) {
+        ++i;
+        any = true;
+        break;
+      }
+      if (c != CR && c != NUL && c != CTRLZ) {
+        ++i;
+        any = true;
+        if (++n >= READMAX) break;
+        continue;
+      }
+      ++i;
+      if (c == CR) continue;
+      any = true;
+      if (c == CTRLZ) {
+        ended = true;
+        any = n > 0;
+        break;
+      }
+      // NUL: the rest of the physical line is passed over, up to its line feed or a Ctrl-Z.
+      while (i < len && b[i] != LF && b[i] != CTRLZ) ++i;
+      if (i < len && b[i] == CTRLZ) ended = true;
+      else if (i < len) ++i;
+      break;
+    }
+    if (!any) break;
+    size_t s = start;
+    while (s < i && b[s] == CR) ++s;
+    out.push_back(uint32_t(s));
+  }
+  return out;
+}
+
+std::vector<uint32_t> linestarts(const std::string &text) {
+  std::vector<uint32_t> s{0};
+  for (const char *p = text.data(), *e = p + text.size();
+       (p = static_cast<const char *>(std::memchr(p, '\n', size_t(e - p)))) != nullptr;)
+    s.push_back(uint32_t(++p - text.data()));
+  return s;
+}
+
+namespace {
+
+// UTF-16 units of the character whose first byte is c (0 for a continuation byte). A byte that
+// starts no valid sequence counts as one unit, as the replacement character it decodes to.
+inline uint32_t units(uint8_t c) {
+  if ((c & 0xC0) == 0x80) return 0;
+  return c >= 0xF0 ? 2 : 1;
+}
+
+}  // namespace
+
+position positionof(const std::string &text, const std::vector<uint32_t> &starts, uint32_t off) {
+  if (off > text.size()) off = uint32_t(text.size());
+  size_t lo = 0, hi = starts.size();
+  while (hi - lo > 1) {
+    size_t mid = (lo + hi) / 2;
+    if (starts[mid] <= off) lo = mid;
+    else hi = mid;
+  }
+  position p;
+  p.line = uint32_t(lo);
+  for (uint32_t i = starts[lo]; i < off; ++i) p.col += units(uint8_t(text[i]));
+  return p;
+}
+
+uint32_t offsetat(const std::string &text, const std::vector<uint32_t> &starts, position p) {
+  if (p.line >= starts.size()) return uint32_t(text.size());
+  uint32_t i = starts[p.line];
+  const uint32_t end = p.line + 1 < starts.size() ? starts[p.line + 1] - 1 : uint32_t(text.size());
+  for (uint32_t col = 0; i < end;) {
+    uint32_t u = units(uint8_t(text[i]));
+    if (u && col + u > p.col) break;
+    col += u;
+    ++i;
+    while (i < end && units(uint8_t(text[i])) == 0) ++i;
+  }
+  return i;
+}
+
+const char *const registers[11] = {"a", "b", "d", "x", "y", "u", "s", "pc", "pcr", "cc", "dp"};
+
+const char *const stylename[S_IGNORED + 1] = {
+    "label",  "punctuation", "operation", "pseudo",   "unknown",  "string",
+    "text",   "char",        "number",    "symbol",   "register", "location",
+    "operator", "plain",     "comment",   "linecomment", "ignored"};
+
+const std::vector<opname> &operations() {
+  static const std::vector<opname> ops = [] {
+    std::vector<opname> v;
+    for (int i = 0; i < korlin::opccount(); ++i) {
+      int cls;
+      uint8_t code;
+      const char *name = korlin::opcentry(i, cls, code);
+      opinfo o{true, cls == korlin::C_PSEUDO, K_OPERAND};
+      if (cls == korlin::C_INHERENT) o.kind = K_NONE;
+      else if (cls == korlin::C_PUSHPULL || cls == korlin::C_TFREXG) o.kind = K_REGISTERS;
+      else if (o.pseudo && (code == korlin::P_PAG || code == korlin::P_END || code == korlin::P_SPC))
+        o.kind = K_NONE;
+      else if (o.pseudo && code == korlin::P_FCC) o.kind = K_STRING;
+      else if (o.pseudo && code == korlin::P_TTL) o.kind = K_TEXT;
+      v.push_back({name, o});
+    }
+    return v;
+  }();
+  return ops;
+}
+
+opinfo operationof(const char *p, uint32_t n) {
+  static const std::unordered_map<std::string, opinfo> byname = [] {
+    std::unordered_map<std::string, opinfo> m;
+    for (const opname &o : operations()) m.emplace(o.name, o.info);
+    return m;
+  }();
+  std::string s(p, n);
+  for (char &c : s) c = char(korlin::chlower[uint8_t(c)]);
+  auto it = byname.find(s);
+  return it == byname.end() ? opinfo{false, false, K_NONE} : it->second;
+}
+
+std::string labelkey(const char *p, uint32_t n) {
+  std::string s(p, n < uint32_t(korlin::LABLEN) ? n : uint32_t(korlin::LABLEN));
+  for (char &c : s) c = char(korlin::chupper[uint8_t(c)]);
+  return s;
+}
+
+namespace {
+
+inline bool blank(char c) { return c == ' ' || c == '\t'; }
+inline bool isdigit(char c) { return c >= '0' && c <= '9'; }
+inline bool ishex(char c) { return isdigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+inline bool isletter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool startssymbol(char c) { return isletter(c) || c == '_' || c == '.'; }
+inline bool insymbol(char c) { return startssymbol(c) || isdigit(c) || c == '$'; }
+
+bool isregister(const char *p, uint32_t n) {
+  for (const char *r : registers) {
+    if (std::strlen(r) != n) continue;
+    uint32_t i = 0;
+    while (i < n && char(korlin::chlower[uint8_t(p[i])]) == r[i]) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
+// The parts of an operand field, from..to of line, for operation op: numbers, character
+// constants, symbols, registers, the location counter, operators and punctuation.
+void operandparts(const char *line, uint32_t from, uint32_t to, opinfo op, std::vector<part> &out) {
+  bool regs = op.kind == K_REGISTERS;
+  if (!regs && !op.pseudo) regs = std::memchr(line + from, ',', to - from) != nullptr;
+  bool term = false;  // the part before was a term, so "*" is an operator
+  uint32_t p = from;
+  auto put = [&](uint32_t end, uint8_t style) {
+    out.push_back({p, end, style, F_OPERAND});
+    p = end;
+  };
+  while (p < to) {
+    const char c = line[p];
+    uint32_t q = p + 1;
+    if (c == '\'') {
+      put(p + 2 < to ? p + 2 : to, S_CHAR);
+      term = true;
+    } else if (c == '$' || c == '%' || isdigit(c)) {
+      if (c == '$') while (q < to && ishex(line[q])) ++q;
+      else if (c == '%') while (q < to && (line[q] == '0' || line[q] == '1')) ++q;
+      else while (q < to && isdigit(line[q])) ++q;
+      put(q, S_NUMBER);
+      term = true;
+    } else if (startssymbol(c)) {
+      while (q < to && insymbol(line[q])) ++q;
+      uint8_t s = q - p == 1 && c == '.' ? S_LOCATION
+                  : regs && isregister(line + p, q - p) ? S_REGISTER
+                                                        : S_SYMBOL;
+      put(q, s);
+      term = true;
+    } else if (c == '*' && !term) {
+      put(q, S_LOCATION);
+      term = true;
+    } else if (std::strchr("+-*/&|", c) && c) {
+      put(q, S_OPERATOR);
+      term = false;
+    } else {
+      put(q, c && std::strchr("#<>[],", c) ? S_PUNCT : S_PLAIN);
+      term = c == ']';
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<part> lineparts(const char *line, uint32_t len) {
+  std::vector<part> out;
+  const void *z = std::memchr(line, 0, len);
+  const uint32_t end = z ? uint32_t(static_cast<const char *>(z) - line) : len;
+  auto rest = [&]() -> std::vector<part> & {
+    if (end < len) out.push_back({end, len, S_IGNORED, F_COMMENT});
+    return out;
+  };
+  if (len > 0 && (line[0] == '*' || line[0] == ';')) {
+    if (end > 0) out.push_back({0, end, S_LINECOMMENT, F_COMMENT});
+    return rest();
+  }
+  uint32_t p = 0;
+  auto skip = [&] {
+    while (p < end && blank(line[p])) ++p;
+  };
+  auto partto = [&](uint32_t to, uint8_t style, uint8_t field) {
+    if (to > p) out.push_back({p, to, style, field});
+    p = to;
+  };
+  // Label.
+  uint32_t q = p;
+  while (q < end && !blank(line[q]) && line[q] != ':') ++q;
+  partto(q, S_LABEL, F_LABEL);
+  if (q < end && line[q] == ':') partto(q + 1, S_PUNCT, F_LABEL);
+  if (p >= end) return rest();
+  // Operation.
+  skip();
+  q = p;
+  while (q < end && !blank(line[q])) ++q;
+  const opinfo op = operationof(line + p, q - p);
+  partto(q, !op.known ? S_UNKNOWN : op.pseudo ? S_PSEUDO : S_OPERATION, F_OPERATION);
+  if (p >= end) return rest();
+  skip();
+  // Operand.
+  if (op.kind == K_STRING) {
+    const void *close = p + 1 < end ? std::memchr(line + p + 1, line[p], end - p - 1) : nullptr;
+    q = close ? uint32_t(static_cast<const char *>(close) - line) + 1 : end;
+    partto(q, S_STRING, F_OPERAND);
+  } else if (op.kind == K_TEXT) {
+    partto(end, S_TEXT, F_OPERAND);
+  } else if (op.kind != K_NONE) {
+    q = p;
+    while (q < end && !blank(line[q])) q += line[q] == '\'' && q + 1 < end ? 2 : 1;
+    operandparts(line, p, q, op, out);
+    p = q;
+  }
+  // Comment.
+  skip();
+  partto(end, S_COMMENT, F_COMMENT);
+  return rest();
+}
+
+}  // namespace korlinlsp
