@@ -1,4 +1,14 @@
-# The shipped example programs: each entry is one program, its files (examples/NAME.asm) in the
-# order korlin takes them. The tests run each through both programs; the page offers each in its
-# examples menu, the first one being the page's starting work.
-set(KORLIN_EXAMPLE_SETS "hello" "memtest" "irqcount" "hexdump board" "messages board")
+# The shipped example programs, from examples/korlin.programs: each entry is one program, its files
+# (examples/NAME.asm) in the order korlin takes them. The tests run each through both programs; the
+# page offers each in its examples menu, the first one being the page's starting work.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../examples/korlin.programs korlin_program_lines)
+set(KORLIN_EXAMPLE_SETS "")
+foreach(line IN LISTS korlin_program_lines)
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  string(REGEX REPLACE "[ \t]+" " " line "${line}")
+  string(STRIP "${line}" line)
+  if(line)
+    list(APPEND KORLIN_EXAMPLE_SETS "${line}")
+  endif()
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../examples/korlin.programs)

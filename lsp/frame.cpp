@@ -49,7 +49,11 @@ int framenext(framer &f, std::string &body) {
   for (;;) {
     const char *s = b.data() + at;
     const void *nl = std::memchr(s, '\n', b.size() - at);
-    if (!nl || static_cast<const char *>(nl) - (b.data() + f.pos) >= long(HEADERMAX)) {
+    if (nl && static_cast<const char *>(nl) - (b.data() + f.pos) >= long(HEADERMAX)) {
+      f.pos = size_t(static_cast<const char *>(nl) - b.data()) + 1;  // too long: dropped
+      return FRAME_BAD;
+    }
+    if (!nl) {
       if (b.size() - f.pos < HEADERMAX) return FRAME_NEED;
       f.pos = b.size();  // no header block ends within the limit: dropped
       return FRAME_BAD;

@@ -28,7 +28,8 @@ void framefeed(framer &f, const char *p, size_t n);
 // Takes the next message from what was fed: its body into body (FRAME_MESSAGE), or passes over a
 // header block that names no length, a malformed one or one above BODYMAX (FRAME_BAD), or says that
 // more bytes are needed (FRAME_NEED). Empty lines before a header block are passed over; a header
-// block of more than HEADERMAX bytes is dropped whole as FRAME_BAD. Within a block the last
+// block of more than HEADERMAX bytes is dropped as FRAME_BAD, up to the line end that ends it
+// beyond the limit, or all that was received when none has come. Within a block the last
 // "Content-Length:" counts wherever it stands in its line, so a body cut short by a wrong length
 // does not hide the next message.
 int framenext(framer &f, std::string &body);

@@ -1,0 +1,104 @@
+// The server's routines whose rules are easiest to see directly: the message framing, the
+// korlin.programs rule, URIs and editor positions.
+#include <gtest/gtest.h>
+
+#include "frame.h"
+#include "programs.h"
+#include "server.h"
+#include "text.h"
+
+using namespace korlinlsp;
+
+namespace {
+
+// What framenext gives for a stream: "M:body" for a message, "BAD" for a passed-over header.
+std::vector<std::string> frames(const std::string &in, size_t chunk) {
+  framer f;
+  std::vector<std::string> out;
+  std::string body;
+  for (size_t i = 0; i <= in.size(); i += chunk) {
+    if (i < in.size()) framefeed(f, in.data() + i, std::min(chunk, in.size() - i));
+    for (int r; (r = framenext(f, body)) != FRAME_NEED;) out.push_back(r == FRAME_MESSAGE ? "M:" + body : "BAD");
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Frame, MessagesAndBadHeaders) {
+  struct row {
+    std::string in;
+    std::vector<std::string> want;
+  };
+  const std::string big(HEADERMAX + 10, 'h');
+  const row rows[] = {
+      {"Content-Length: 2\r\n\r\n{}", {"M:{}"}},
+      {"content-length:2\r\nContent-Type: x\r\n\r\n{}Content-Length: 1\r\n\r\n1", {"M:{}", "M:1"}},
+      {"Content-Length: 0\r\n\r\n", {"M:"}},
+      {"\r\n\r\nContent-Length: 1\n\n5", {"M:5"}},  // blank lines between, LF alone
+      {"Content-Type: x\r\n\r\nContent-Length: 1\r\n\r\nz", {"BAD", "M:z"}},
+      {"Content-Length: 1x\r\n\r\nContent-Length: -1\r\n\r\n", {"BAD", "BAD"}},
+      {"Content-Length: 99999999999999999999\r\n\r\n", {"BAD"}},
+      {"Content-Length: 268435457\r\n\r\n", {"BAD"}},
+      // A body cut short by a wrong length: the rest goes before the next header, which is found.
+      {"Content-Length: 3\r\n\r\n{\"a\":1}Content-Length: 2\r\n\r\n{}", {"M:{\"a", "M:{}"}},
+      {"Content-Length: 5\r\n\r\nabc", {}},  // waits for the rest
+  };
+  for (const row &r : rows) {
+    EXPECT_EQ(frames(r.in, r.in.size() + 1), r.want) << r.in.substr(0, 80);
+    EXPECT_EQ(frames(r.in, 1), r.want) << "byte by byte: " << r.in.substr(0, 80);
+  }
+  // A header line beyond the limit is dropped, however it arrives, and the next message is read.
+  for (size_t chunk : {size_t(1), size_t(100), big.size() * 2}) {
+    std::vector<std::string> got = frames(big + "\r\n\r\nContent-Length: 1\r\n\r\nq", chunk);
+    ASSERT_GE(got.size(), 2u) << chunk;
+    EXPECT_EQ(got.front(), "BAD") << chunk;
+    EXPECT_EQ(got.back(), "M:q") << chunk;
+  }
+  EXPECT_EQ(frameout("{}"), "Content-Length: 2\r\n\r\n{}");
+}
+
+TEST(Programs, LinesArgumentsAndNames) {
+  std::vector<program> ps = parseprograms("/w/ex", "# comment\nhexdump board  # the dump\n\n  \t\n"
+                                                   "messages.a09 ../lib/board\r\n/abs/x.s\n");
+  ASSERT_EQ(ps.size(), 3u);
+  EXPECT_EQ(ps[0].line, 1);
+  EXPECT_EQ(ps[0].files, (std::vector<std::string>{"/w/ex/hexdump.asm", "/w/ex/board.asm"}));
+  EXPECT_EQ(ps[1].line, 4);
+  EXPECT_EQ(ps[1].files, (std::vector<std::string>{"/w/ex/messages.a09", "/w/lib/board.asm"}));
+  EXPECT_EQ(ps[2].files, (std::vector<std::string>{"/abs/x.s"}));
+  EXPECT_NE(ps[0].key, ps[1].key);
+  EXPECT_EQ(sourcename("v1.2/prog"), "v1.2/prog.asm");
+  EXPECT_EQ(sourcename("my.prog"), "my.prog");
+  program lone = loneprogram("/w/ex/solo.asm");
+  EXPECT_EQ(lone.files, std::vector<std::string>{"/w/ex/solo.asm"});
+  EXPECT_EQ(lone.line, -1);
+}
+
+TEST(Uri, PathsBothWays) {
+  EXPECT_EQ(uritopath("file:///a/b%20c/d%25.asm"), "/a/b c/d%.asm");
+  EXPECT_EQ(uritopath("file:///a/./x/../y.asm"), "/a/y.asm");
+  EXPECT_EQ(uritopath("file://host/a.asm"), "/a.asm");
+  EXPECT_EQ(uritopath("untitled:1"), "untitled:1");
+  EXPECT_EQ(pathtouri("/a/b c/\xc3\xa9.asm"), "file:///a/b%20c/%C3%A9.asm");
+  EXPECT_EQ(uritopath(pathtouri("/x/#1 [y]%.asm")), "/x/#1 [y]%.asm");
+}
+
+TEST(Text, PositionsInUtf16) {
+  const std::string t = "ab\n\xc3\xa9x\xf0\x9f\x98\x80y\n";  // é is one unit, the emoji two
+  std::vector<uint32_t> s = linestarts(t);
+  ASSERT_EQ(s, (std::vector<uint32_t>{0, 3, 12}));
+  struct row {
+    uint32_t off, line, col;
+  };
+  for (row r : {row{0, 0, 0}, row{2, 0, 2}, row{3, 1, 0}, row{5, 1, 1}, row{6, 1, 2}, row{10, 1, 4},
+                row{11, 1, 5}, row{12, 2, 0}}) {
+    position p = positionof(t, s, r.off);
+    EXPECT_EQ(p.line, r.line) << r.off;
+    EXPECT_EQ(p.col, r.col) << r.off;
+    EXPECT_EQ(offsetat(t, s, p), r.off) << r.off;
+  }
+  EXPECT_EQ(offsetat(t, s, {0, 99}), 2u);   // past the end of its line
+  EXPECT_EQ(offsetat(t, s, {9, 0}), 12u);   // past the last line
+  EXPECT_EQ(offsetat(t, s, {1, 3}), 6u);    // inside the emoji: before it
+}
