@@ -4,7 +4,8 @@
 #   fuzz/run.sh TARGET SECONDS [libFuzzer options...]
 #
 # TARGET is korlin (a whole program in up to three files), line (one line in a prepared
-# context) or dravel (an S-record file). The run starts from the committed seeds in
+# context), dravel (an S-record file) or lsp (the byte stream a client sends the language server,
+# where it is built). The run starts from the committed seeds in
 # fuzz/corpus/TARGET and keeps what it finds in $FUZZ_BUILD/corpus-TARGET, never in the seeds; a
 # crash or broken property is written to $FUZZ_BUILD/artifacts-TARGET/ and makes the exit status
 # non-zero. "fuzz/run.sh build" only builds. Environment: FUZZ_BUILD (build directory, default
@@ -24,7 +25,11 @@ if [ "$target" = build ] || [ "${FUZZ_NOBUILD:-0}" != 1 ]; then
     cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKORLIN_FUZZ=ON -DKORLIN_TESTS=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
   fi
-  cmake --build "$build" -j"$(nproc)" --target fuzz_korlin fuzz_line fuzz_dravel > "$build/build.log" 2>&1 ||
+  targets=(fuzz_korlin fuzz_line fuzz_dravel)
+  # The server's target exists where nlohmann-json was found.
+  help=$(cmake --build "$build" --target help 2>/dev/null || true)
+  if grep -q 'fuzz_lsp' <<< "$help"; then targets+=(fuzz_lsp); fi
+  cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 ||
     { cat "$build/build.log"; exit 1; }
   [ "$target" = build ] && exit 0
 fi
@@ -35,7 +40,8 @@ case $target in
   korlin) maxlen=8192; dict=korlin ;;
   line) maxlen=400; dict=korlin ;;
   dravel) maxlen=4096; dict=dravel ;;
-  *) echo "unknown target '$target': korlin, line or dravel" >&2; exit 2 ;;
+  lsp) maxlen=16384; dict=lsp ;;
+  *) echo "unknown target '$target': korlin, line, dravel or lsp" >&2; exit 2 ;;
 esac
 
 corpus=$build/corpus-$target

@@ -2,6 +2,7 @@
 #include "server.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,8 +93,13 @@ bool positionin(const json &params, position &p) {
 
 // Files and programs.
 
+// The contents of a regular file of at most BODYMAX bytes (a device or a pipe could block the
+// server, or never end).
 bool readdisk(const std::string &path, std::string &out) {
-  if (path.empty() || path[0] != '/') return false;
+  struct stat st;
+  if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      uint64_t(st.st_size) > BODYMAX)
+    return false;
   std::FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   out.clear();
