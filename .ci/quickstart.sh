@@ -6,7 +6,8 @@
 #
 #   .ci/quickstart.sh HIDDEN_LIST
 #
-# HIDDEN_LIST names the programs of /usr/bin to hide, one per line. Needs root (unshare, mount).
+# HIDDEN_LIST names the programs of /usr/bin to hide, one per line, and folders to hide (a line
+# that starts with "/"), which are covered by an empty one. Needs root (unshare, mount).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 list=$1
@@ -25,9 +26,12 @@ trap 'rm -rf "$work"' EXIT
 git clone -q "$repo" "$work/fresh/korlin"
 
 # Hide every listed program, and every link in /usr/bin that leads to one.
-hide=()
+hide=() dirs=()
 while IFS= read -r name; do
-  [ -n "$name" ] && [ -e "/usr/bin/$name" -o -L "/usr/bin/$name" ] && hide+=("$name")
+  case $name in
+    /*) [ -d "$name" ] && dirs+=("$name") ;;
+    *) [ -n "$name" ] && [ -e "/usr/bin/$name" -o -L "/usr/bin/$name" ] && hide+=("$name") ;;
+  esac
 done < "$list"
 for f in /usr/bin/*; do
   [ -L "$f" ] || continue
@@ -35,7 +39,9 @@ for f in /usr/bin/*; do
   for h in "${hide[@]+"${hide[@]}"}"; do [ "$t" = "$h" ] && { hide+=("$(basename "$f")"); break; }; done
 done
 printf '%s\n' "${hide[@]+"${hide[@]}"}" | sort -u > "$work/hide"
+printf '%s\n' "${dirs[@]+"${dirs[@]}"}" > "$work/dirs"
 echo "quick start on a fresh clone, hiding $(wc -l < "$work/hide") programs: $(tr '\n' ' ' < "$work/hide")"
+[ ${#dirs[@]} = 0 ] || echo "and the folders: ${dirs[*]}"
 
 unshare -m --propagation private bash -s "$work" <<'INNER'
 set -euo pipefail
@@ -49,6 +55,11 @@ mount -t overlay overlay -o "lowerdir=/usr/bin,upperdir=$work/ovl/up,workdir=$wo
 while IFS= read -r name; do
   if command -v "$name" > /dev/null; then echo "still visible: $name"; exit 1; fi
 done < "$work/hide"
+while IFS= read -r d; do
+  [ -n "$d" ] || continue
+  mount -t tmpfs -o ro tmpfs "$d"
+  [ -z "$(ls -A "$d")" ] || { echo "still visible: $d"; exit 1; }
+done < "$work/dirs"
 cd "$work/fresh/korlin"
 mapfile -t cmds < <(awk '/^## /{ on = ($0 == "## Quick start") } on && /^    [a-z]/ { sub(/^    /, ""); print }' README.md)
 for i in 0 1; do
@@ -61,7 +72,10 @@ for i in 0 1; do
 done
 grep -q '^Total errors=0' "$work/out0" || { echo "run-example printed no clean listing"; exit 1; }
 # What could not run is said, not passed over: the corpus and the srec_info checks are skipped.
-for t in 'programs/corpus\.' 'golden\.srec_info' ': wine '; do
+checks=('programs/corpus\.' 'golden\.srec_info' ': wine ')
+# Without nlohmann-json the language server is not built, and its tests say so.
+grep -q nlohmann "$work/dirs" && checks+=('lsp\.unit' 'lsp\.nvim' 'vscode\.vsix')
+for t in "${checks[@]}"; do
   grep -Eq "$t.*Skipped" "$work/out1" || { echo "not reported skipped: $t"; exit 1; }
 done
 echo "quick start: both commands succeed on a fresh clone; $(grep -c "(Skipped)$" "$work/out1") checks reported skipped"

@@ -42,6 +42,13 @@ korlin is a two-pass cross assembler for the Motorola MC6809: it assembles
 one or more source files as one program into an S-record object file (.s19)
 and a listing (.lst). dravel turns a file of S1/S2 records into a flat
 binary memory image (.bin).]])
+if(TARGET korlin-lsp)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION [[
+
+korlin-lsp is the language server: editors show korlin's errors as the
+user types, and offer hover, definition, references, rename, symbols and
+completion.]])
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # cmake --install puts both programs, both manual pages, the README and the licence under a fresh
-# prefix: the programs are the ones built and run from there, the other files those of the source.
+# prefix, and the language server with its page where it is built: the programs are the ones built
+# and run from there, the other files those of the source.
 #
-#   install_check.sh CMAKE BUILDDIR BINDIR MANDIR KORLIN DRAVEL SOURCEDIR
+#   install_check.sh CMAKE BUILDDIR BINDIR MANDIR KORLIN DRAVEL SOURCEDIR [KORLIN_LSP]
 set -u
-cmake=$1 build=$2 bindir=$3 mandir=$4 korlin=$5 dravel=$6 src=$7
+cmake=$1 build=$2 bindir=$3 mandir=$4 korlin=$5 dravel=$6 src=$7 lsp=${8:-}
 prefix=$(mktemp -d)
 log=$(mktemp)
 trap 'rm -rf "$prefix" "$log"' EXIT
@@ -27,6 +28,12 @@ for doc in README.md LICENSE; do
   if [ ! -f "$f" ]; then echo "missing: $f"; fail=1; continue; fi
   cmp -s "$f" "$src/$doc" || { echo "$f differs from $doc"; fail=1; }
 done
+if [ -n "$lsp" ]; then
+  cmp -s "$prefix/$bindir/korlin-lsp" "$lsp" || { echo "$bindir/korlin-lsp is not the server built"; fail=1; }
+  cmp -s "$prefix/$mandir/man1/korlin-lsp.1" "$src/man/korlin-lsp.1" || { echo "man1/korlin-lsp.1 differs"; fail=1; }
+  out=$("$prefix/$bindir/korlin-lsp" --version)
+  [ "$out" = "$("$korlin" --version | sed 's/^korlin /korlin-lsp /')" ] || { echo "installed korlin-lsp: $out"; fail=1; }
+fi
 [ $fail = 0 ] || { (cd "$prefix" && find . | sort); exit 1; }
 
 # The installed programs run from the prefix.

@@ -8,6 +8,8 @@
 #   package_check.sh deb|tgz|zip BUILDDIR CPACK VERSION SOURCEDIR KORLIN DRAVEL [WINE_RUN]
 #
 # KORLIN and DRAVEL are the Linux programs of this build; WINE_RUN runs the .exe files of a .zip.
+# Where the environment names the language server built here (KORLIN_LSP), the package holds it
+# too, with the files of KIND.lsp.files, and it must answer an editor's first request.
 set -u
 kind=$1 build=$2 cpack=$3 version=$4 src=$5 korlin=$6 dravel=$7 wine_run=${8:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +40,9 @@ if [ "$kind" != deb ]; then
   sed -i "s#^$top/##" "$tmp/all"
 fi
 grep -v '/$' "$tmp/all" | grep -v '^$' | LC_ALL=C sort > "$tmp/files"
-if ! diff <(LC_ALL=C sort "$here/$kind.files") "$tmp/files" > "$tmp/files.diff"; then
+lists=("$here/$kind.files")
+[ -n "${KORLIN_LSP:-}" ] && lists+=("$here/$kind.lsp.files")
+if ! diff <(cat "${lists[@]}" | LC_ALL=C sort) "$tmp/files" > "$tmp/files.diff"; then
   echo "$(basename "$pkg"): file list differs from $kind.files (< expected, > packaged):"
   cat "$tmp/files.diff"; fail=1
 fi
@@ -71,6 +75,7 @@ else
   same "$root/share/doc/korlin/LICENSE" "$src/LICENSE"
   same "$root/share/man/man1/korlin.1" "$src/man/korlin.1"
   same "$root/share/man/man1/dravel.1" "$src/man/dravel.1"
+  [ -n "${KORLIN_LSP:-}" ] && same "$root/share/man/man1/korlin-lsp.1" "$src/man/korlin-lsp.1"
   run_korlin=("$root/bin/korlin") run_dravel=("$root/bin/dravel")
 fi
 
@@ -85,7 +90,9 @@ if [ "$kind" = deb ]; then
   # Every shared library of both programs comes from a package that Depends names.
   depends=$(field Depends)
   [ -n "$depends" ] || bad "no Depends"
-  for prog in korlin dravel; do
+  progs=(korlin dravel)
+  [ -n "${KORLIN_LSP:-}" ] && progs+=(korlin-lsp)
+  for prog in "${progs[@]}"; do
     for lib in $(objdump -p "$root/bin/$prog" | awk '$1 == "NEEDED" { print $2 }'); do
       path=$(ldd "$root/bin/$prog" | awk -v l="$lib" '$1 == l { print $3; exit }')
       owner=
@@ -113,6 +120,17 @@ for f in hello.lst hello.s19 hello.bin; do
 done
 grep -q '^Total errors=0' "$tmp/packaged/korlin.out" || bad "packaged korlin: $(cat "$tmp/packaged/korlin.out")"
 grep -q '^Convert complete\.' "$tmp/packaged/dravel.out" || bad "packaged dravel: $(cat "$tmp/packaged/dravel.out")"
+
+# The packaged server answers initialize, and ends on exit after shutdown.
+if [ -n "${KORLIN_LSP:-}" ]; then
+  msg() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
+  { msg '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}'
+    msg '{"jsonrpc":"2.0","id":2,"method":"shutdown"}'; msg '{"jsonrpc":"2.0","method":"exit"}'; } |
+    timeout 10 "$root/bin/korlin-lsp" > "$tmp/lsp.out"
+  status=$?
+  [ $status = 0 ] && grep -q '"serverInfo":{"name":"korlin-lsp","version":"'"$version"'"}' "$tmp/lsp.out" ||
+    bad "packaged korlin-lsp: status $status, $(head -c 300 "$tmp/lsp.out")"
+fi
 
 [ $fail = 0 ] && echo "$(basename "$pkg"): $(stat -c %s "$pkg") bytes, $(wc -l < "$tmp/files") files, as listed; its programs assemble and convert hello.asm"
 exit $fail
