@@ -245,24 +245,54 @@ std::map<std::string, json> diagnosticsof(const std::string &key) {
   return out;
 }
 
-// Sends the diagnostics of every file of program key: for each, those of every program that
-// holds it, as last assembled.
+// Diagnostics by program key and path, made once for one round of publishing.
+using diagcache = std::map<std::string, std::map<std::string, json>>;
+
+// Sends the diagnostics of the file at path: those of every program that holds it now, as last
+// assembled, each once.
+void publishfile(const std::string &path, diagcache &byprog) {
+  json all = json::array();
+  for (const std::string &k : programsof(path)) {
+    if (!results.count(k)) continue;
+    if (!byprog.count(k)) byprog[k] = diagnosticsof(k);
+    for (const json &d : byprog[k][path])
+      if (std::find(all.begin(), all.end(), d) == all.end()) all.push_back(d);
+  }
+  notify("textDocument/publishDiagnostics", {{"uri", uriof(path)}, {"diagnostics", all}});
+}
+
+// Sends the diagnostics of every file of program key, and of those that were in it at its last run.
 void publish(const std::string &key) {
   std::set<std::string> files = diagfiles[key];
-  for (const srcfile &f : results[key].files) files.insert(f.path);
   diagfiles[key].clear();
-  for (const srcfile &f : results[key].files) diagfiles[key].insert(f.path);
-  std::map<std::string, std::map<std::string, json>> byprog;
-  for (const std::string &path : files) {
-    json all = json::array();
-    for (const auto &[k, holds] : diagfiles) {
-      if (!holds.count(path)) continue;
-      if (!byprog.count(k)) byprog[k] = diagnosticsof(k);
-      for (const json &d : byprog[k][path])
-        if (std::find(all.begin(), all.end(), d) == all.end()) all.push_back(d);
-    }
-    notify("textDocument/publishDiagnostics", {{"uri", uriof(path)}, {"diagnostics", all}});
+  for (const srcfile &f : results[key].files) {
+    files.insert(f.path);
+    diagfiles[key].insert(f.path);
   }
+  diagcache byprog;
+  for (const std::string &path : files) publishfile(path, byprog);
+}
+
+// Forgets program key, and sends the diagnostics of its files without it (but for files of a
+// program about to be assembled, which sends them then).
+void forget(const std::string &key) {
+  std::set<std::string> files = diagfiles[key];
+  results.erase(key);
+  known.erase(key);
+  dirty.erase(key);
+  diagfiles.erase(key);
+  diagcache byprog;
+  for (const std::string &path : files) {
+    std::vector<std::string> ks = programsof(path);
+    if (std::none_of(ks.begin(), ks.end(), [](const std::string &k) { return dirty.count(k) > 0; }))
+      publishfile(path, byprog);
+  }
+}
+
+bool isprograms(const std::string &path) {
+  return path.size() > std::strlen(PROGRAMSFILE) &&
+         path.compare(path.size() - std::strlen(PROGRAMSFILE) - 1, std::string::npos,
+                      "/" + std::string(PROGRAMSFILE)) == 0;
 }
 
 // Assembles program key now and sends its diagnostics.
@@ -280,6 +310,31 @@ void assemblenow(const std::string &key) {
 const asmresult &ensure(const std::string &key) {
   if (dirty.count(key) || !results.count(key)) assemblenow(key);
   return results[key];
+}
+
+// After korlin.programs of folder dir changed: the programs it no longer lists are forgotten, and
+// the open sources of the folder are assembled in the programs it lists now.
+void programschanged(const std::string &dir) {
+  std::vector<std::string> stale;
+  std::vector<program> ofdir;
+  for (const auto &[k, r] : results) {
+    auto it = known.find(k);
+    if (it != known.end() && it->second.dir == dir) ofdir.push_back(it->second);
+  }
+  for (const program &p : ofdir) {
+    bool still = false;
+    for (const std::string &f : p.files) {
+      std::vector<std::string> ks = programsof(f);
+      still = still || std::find(ks.begin(), ks.end(), p.key) != ks.end();
+    }
+    if (!still) stale.push_back(p.key);
+  }
+  std::vector<std::string> open;
+  for (const auto &[path, d] : docs)
+    if (dirof(path) == dir && !isprograms(path)) open.push_back(path);
+  for (const std::string &path : open)
+    for (const std::string &k : programsof(path)) dirty[k] = steady::now();
+  for (const std::string &k : stale) forget(k);
 }
 
 // Marks every program that holds path for assembly after delay.
@@ -383,6 +438,7 @@ void didopen(const json &, const json &params) {
   document d{uri, strof(td, "text"), intof(td, "version", 0)};
   std::string path = uritopath(uri);
   docs[path] = std::move(d);
+  if (isprograms(path)) return programschanged(dirof(path));
   touch(path, 0);
 }
 
@@ -413,19 +469,51 @@ void didchange(const json &, const json &params) {
     d.text.replace(a, b - a, text);
   }
   d.version = intof(member(params, "textDocument"), "version", d.version);
+  if (isprograms(path)) return programschanged(dirof(path));
   touch(path, DEBOUNCE_MS);
 }
 
+// A program none of whose files is open any more is forgotten (its diagnostics go); the others
+// are assembled again, with the file as saved.
 void didclose(const json &, const json &params) {
   std::string path = docpath(params);
   if (!docs.count(path)) return;
   docs.erase(path);
-  touch(path, 0);
+  if (isprograms(path)) return programschanged(dirof(path));
+  for (const std::string &k : programsof(path)) {
+    const program &p = known[k];
+    if (std::any_of(p.files.begin(), p.files.end(), [](const std::string &f) { return docs.count(f) > 0; }))
+      dirty[k] = steady::now();
+    else
+      forget(k);
+  }
 }
 
 void didsave(const json &, const json &params) {
   std::string path = docpath(params);
-  if (!path.empty()) touch(path, 0);
+  if (path.empty()) return;
+  if (isprograms(path)) return programschanged(dirof(path));
+  touch(path, 0);
+}
+
+// Files changed on disk: korlin.programs changes the programs of its folder; a source that is not
+// open is assembled again in the programs that hold it.
+void watched(const json &, const json &params) {
+  const json &changes = member(params, "changes");
+  if (!changes.is_array()) return;
+  for (const json &c : changes) {
+    std::string uri = strof(c, "uri");
+    if (uri.empty()) continue;
+    std::string path = uritopath(uri);
+    if (isprograms(path)) {
+      programschanged(dirof(path));
+      continue;
+    }
+    if (docs.count(path)) continue;
+    for (const auto &[k, r] : results)
+      if (std::any_of(r.files.begin(), r.files.end(), [&](const srcfile &f) { return f.path == path; }))
+        dirty[k] = steady::now();
+  }
 }
 
 void hover(const json &id, const json &params) {
@@ -699,6 +787,7 @@ constexpr method methods[] = {
     {"textDocument/didChange", false, didchange},
     {"textDocument/didClose", false, didclose},
     {"textDocument/didSave", false, didsave},
+    {"workspace/didChangeWatchedFiles", false, watched},
     {"textDocument/hover", true, hover},
     {"textDocument/definition", true, definition},
     {"textDocument/references", true, references},

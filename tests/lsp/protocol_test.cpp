@@ -339,3 +339,32 @@ TEST_F(ProtocolTest, BadInputGetsErrorsOrEmptyAnswers) {
   c.to = -1;
   EXPECT_EQ(c.status(), 1);
 }
+
+TEST_F(ProtocolTest, ProgramsFollowKorlinPrograms) {
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  // Without korlin.programs, prog.asm is a program of its own, and PUTS and MSG are undefined.
+  fs::remove(dir / "korlin.programs");
+  c.notify("textDocument/didOpen", {{"textDocument", {{"uri", prog}, {"languageId", "korlin"}, {"version", 1}, {"text", PROG}}}});
+  json d = c.diagnostics(prog);
+  ASSERT_EQ(d.size(), 2u) << d;
+  EXPECT_EQ(d[0]["message"], "Undefined label");
+  // The file written, as the editor reports it: lib.asm now comes after prog.asm.
+  std::ofstream(dir / "korlin.programs") << "prog lib\n";
+  c.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", "file://" + (dir / "korlin.programs").string()}, {"type", 1}}}}});
+  EXPECT_EQ(c.diagnostics(prog), json::array());
+  // Edited in the editor, unsaved: lib.asm first, and its labels are then defined before use.
+  std::string kp = "file://" + (dir / "korlin.programs").string();
+  c.notify("textDocument/didOpen", {{"textDocument", {{"uri", kp}, {"languageId", "plaintext"}, {"version", 1}, {"text", "prog\n"}}}});
+  EXPECT_EQ(c.diagnostics(prog).size(), 2u);
+  c.notify("textDocument/didChange", {{"textDocument", {{"uri", kp}, {"version", 2}}}, {"contentChanges", {{{"text", "lib prog\n"}}}}});
+  EXPECT_EQ(c.diagnostics(prog), json::array());
+  json h = c.request("textDocument/hover", at(prog, 3, 18));
+  EXPECT_EQ(h["result"]["contents"]["value"], "**PUTS** = `$0000` (0), defined in lib.asm line 1");
+  // Closing the last open file of a program clears its diagnostics.
+  c.notify("textDocument/didChange", {{"textDocument", {{"uri", prog}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", range(1, 8, 1, 11)}, {"text", "orgx"}}}}});
+  EXPECT_EQ(c.diagnostics(prog).size(), 1u);
+  c.notify("textDocument/didClose", {{"textDocument", {{"uri", prog}}}});
+  EXPECT_EQ(c.diagnostics(prog), json::array());
+}
