@@ -769,7 +769,16 @@ void semantictokens(const json &id, const json &params) {
       prevcol = a;
     }
   }
-  reply(id, {{"data", data}});
+  // Written out directly: a large file has hundreds of thousands of numbers.
+  std::string out = "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"result\":{\"data\":[";
+  out.reserve(out.size() + data.size() * 4 + 4);
+  char num[16];
+  for (size_t i = 0; i < data.size(); ++i) {
+    int n = std::snprintf(num, sizeof num, i ? ",%u" : "%u", data[i]);
+    out.append(num, size_t(n));
+  }
+  out += "]}}";
+  if (sendout) sendout(frameout(out));
 }
 
 // The methods: name, whether it is a request (answered) or a notification, and the handler.
