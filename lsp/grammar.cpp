@@ -24,10 +24,10 @@ std::string names(uint8_t kind, bool pseudo) {
   return s;
 }
 
-// The head of a line up to its operation: an optional label (with its ":"), blanks, and the
-// operation out of alternation ops, ending at a blank or the line end.
+// The head of a line up to an operation: an optional label (with its ":"), blanks (which may be
+// left out after the ":"), and the operation, of alternation ops, ending at a blank or the line end.
 std::string head(const std::string &ops) {
-  return "^([^ \\t:*;][^ \\t:]*:?|:)?[ \\t]+(?i:(" + ops + "))(?=[ \\t]|$)";
+  return "^([^ \\t:*;][^ \\t:]*:?|:)?(?:(?<=:)[ \\t]*|[ \\t]+)(" + ops + ")(?=[ \\t]|$)";
 }
 
 ojson cap(const char *scope) { return {{"name", scope}}; }
@@ -50,7 +50,7 @@ std::string grammar() {
        {{{"match", "(?i:\\b(?:pcr|pc|cc|dp|a|b|d|x|y|u|s)\\b)"}, {"name", "variable.language.register.korlin"}},
         {{"match", ","}, {"name", "punctuation.separator.korlin"}}}}};
   auto rule = [&](uint8_t kind, bool pseudo, const std::string &scope) {
-    std::string ops = names(kind, pseudo), m = head(ops);
+    std::string ops = "(?i:" + names(kind, pseudo) + ")", m = head(ops);
     ojson caps = {{"1", cap(label.c_str())}, {"2", cap(scope.c_str())}};
     if (kind == K_NONE) {
       m += "(.*)$";
@@ -65,6 +65,7 @@ std::string grammar() {
     } else {
       m += "(?:[ \\t]+((?:'.|[^ \\t])*))?(.*)$";
       caps["3"] = kind == K_REGISTERS ? regpats : operand;
+      caps["3"]["name"] = "meta.operand.korlin";
       caps["4"] = cap(comment.c_str());
     }
     return ojson{{"match", m}, {"captures", caps}};
@@ -75,9 +76,10 @@ std::string grammar() {
   for (bool pseudo : {false, true})
     for (uint8_t kind : {K_NONE, K_OPERAND, K_REGISTERS, K_STRING, K_TEXT})
       if (!names(kind, pseudo).empty()) patterns.push_back(rule(kind, pseudo, pseudo ? pse : ins));
-  // An operation that is not in the table: its operand and comment are left plain.
-  patterns.push_back({{"match", "^([^ \\t:*;][^ \\t:]*:?|:)?[ \\t]+([^ \\t]+)"},
-                      {"captures", {{"1", cap(label.c_str())}, {"2", cap("invalid.illegal.korlin")}}}});
+  // An operation that is not in the table: all after it is comment.
+  patterns.push_back({{"match", head("[^ \\t]+") + "(.*)$"},
+                      {"captures", {{"1", cap(label.c_str())}, {"2", cap("invalid.illegal.korlin")},
+                                    {"3", cap(comment.c_str())}}}});
   patterns.push_back({{"match", "^[^ \\t:]+:?"}, {"name", label}});
   ojson g = {{"name", "korlin"},
              {"scopeName", "source.korlin"},

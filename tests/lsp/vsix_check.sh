@@ -2,10 +2,18 @@
 # The VS Code extension packaged as a .vsix with @vscode/vsce (its npm packages by npm ci from
 # package-lock.json), and what the package holds: the extension, the grammar made by korlin-lsp
 # --grammar, the language client with everything it needs, the licence, and none of the tools.
+# Before that, the grammar colours the fields of every line of the files named, and of the corpus
+# (KORLIN_CORPUS, else CORPUS_DIR, where it exists), as the page splits them (grammar_check.mjs).
 #
-#   vsix_check.sh NPM NODE KORLIN_LSP EXTENSION_DIR LICENSE VERSION
+#   vsix_check.sh NPM NODE KORLIN_LSP EXTENSION_DIR LICENSE VERSION CORPUS_DIR FILE...
 set -euo pipefail
-npm=$1 node=$2 lsp=$3 ext=$4 licence=$5 version=$6
+npm=$1 node=$2 lsp=$3 ext=$4 licence=$5 version=$6 corpus=${KORLIN_CORPUS:-$7}
+shift 7
+files=("$@")
+if [ -d "$corpus" ]; then
+  while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$corpus" -type f -print0)
+fi
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The committed grammar is the one the server makes from the instruction table.
@@ -19,6 +27,7 @@ mkdir "$work/ext"
 cp "$licence" "$work/ext/LICENSE"
 cd "$work/ext"
 "$npm" ci --no-audit --no-fund > "$work/npm.log" 2>&1 || { cat "$work/npm.log"; exit 1; }
+"$node" "$here/grammar_check.mjs" "$work/ext" "${files[@]}"
 "$npm" exec --offline -- vsce package --allow-missing-repository -o "$work/korlin.vsix" < /dev/null > "$work/vsce.log" 2>&1 ||
   { cat "$work/vsce.log"; exit 1; }
 echo "packaged: $(stat -c %s "$work/korlin.vsix") bytes"

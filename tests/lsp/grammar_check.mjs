@@ -1,0 +1,54 @@
+// The extension's TextMate grammar against the page's split of lines into fields: every line of the
+// files named is tokenized by vscode-textmate (as VS Code does), and each character that the page
+// puts into a field (label, operation, operand, comment) must carry that field's scope.
+//
+//   node grammar_check.mjs EXTENSION_DIR FILE...    (EXTENSION_DIR with its node_modules)
+import { createRequire } from 'node:module';
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { lineParts } from '../../web/src/fields.js';
+
+const [extdir, ...files] = process.argv.slice(2);
+const ext = resolve(extdir);
+const require = createRequire(ext + '/package.json');
+const tm = require('vscode-textmate');
+const onig = require('vscode-oniguruma');
+await onig.loadWASM(readFileSync(require.resolve('vscode-oniguruma/release/onig.wasm')).buffer);
+const registry = new tm.Registry({
+  onigLib: Promise.resolve({ createOnigScanner: (p) => new onig.OnigScanner(p), createOnigString: (s) => new onig.OnigString(s) }),
+  loadGrammar: async () => tm.parseRawGrammar(readFileSync(ext + '/syntaxes/korlin.tmLanguage.json', 'utf8'), 'korlin.json'),
+});
+const grammar = await registry.loadGrammar('source.korlin');
+
+// The field a character's scopes give it.
+function field(scopes) {
+  const s = scopes.join(' ');
+  if (/\bcomment\.line\b/.test(s)) return 'comment';
+  if (/\bentity\.name\.label\b/.test(s)) return 'label';
+  if (/\bkeyword\.(other|control)\b|\binvalid\.illegal\b/.test(s)) return 'operation';
+  if (/\bmeta\.operand\b|\bstring\./.test(s)) return 'operand';
+  return 'none';
+}
+
+let lines = 0, failed = 0;
+for (const file of files) {
+  let text;
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(readFileSync(file));
+  } catch {
+    continue;
+  }
+  text.split('\n').forEach((line, i) => {
+    ++lines;
+    const want = new Array(line.length).fill(null);
+    for (const p of lineParts(line)) if (p.style !== 'ignored') for (let k = p.from; k < p.to; ++k) want[k] = p.field;
+    const got = new Array(line.length).fill('none');
+    for (const t of grammar.tokenizeLine(line, tm.INITIAL).tokens)
+      for (let k = t.startIndex; k < t.endIndex && k < line.length; ++k) got[k] = field(t.scopes);
+    const k = want.findIndex((w, j) => w !== null && w !== got[j]);
+    if (k >= 0 && failed++ < 20)
+      console.log(`${file}:${i + 1}:${k + 1}: the grammar gives ${got[k]}, the page ${want[k]}\n  ${JSON.stringify(line)}`);
+  });
+}
+console.log(`${lines} lines compared, ${failed} differ`);
+if (lines === 0 || failed > 0) process.exit(1);
