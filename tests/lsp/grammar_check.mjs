@@ -7,6 +7,7 @@ import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { lineParts } from '../../web/src/fields.js';
+import { textFiles } from './textfiles.mjs';
 
 const [extdir, ...files] = process.argv.slice(2);
 const ext = resolve(extdir);
@@ -31,13 +32,7 @@ function field(scopes) {
 }
 
 let lines = 0, failed = 0;
-for (const file of files) {
-  let text;
-  try {
-    text = new TextDecoder('utf-8', { fatal: true }).decode(readFileSync(file));
-  } catch {
-    continue;
-  }
+for (const { file, text } of textFiles(files)) {
   text.split('\n').forEach((line, i) => {
     ++lines;
     const want = new Array(line.length).fill(null);

@@ -5,20 +5,14 @@
 //
 //   node rules_check.mjs RULES_TOOL FILE...
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
 import { readerLines } from '../../web/src/lines.js';
 import { lineParts } from '../../web/src/fields.js';
+import { textFiles } from './textfiles.mjs';
 
 const FIELDS = ['label', 'operation', 'operand', 'comment'];
 const [tool, ...files] = process.argv.slice(2);
 let compared = 0, failed = 0;
-for (const file of files) {
-  let text;
-  try {
-    text = new TextDecoder('utf-8', { fatal: true }).decode(readFileSync(file));
-  } catch {
-    continue;
-  }
+for (const { file, text } of textFiles(files)) {
   const got = JSON.parse(execFileSync(tool, [file], { maxBuffer: 1 << 28 }).toString());
   const want = {
     reader: readerLines(text).map((r) => [r.line, r.col]),
