@@ -41,24 +41,29 @@ namespace {
 
 // Sending.
 
+// Writes one message through sendout.
 void send(const json &msg) {
   if (sendout) sendout(frameout(msg.dump(-1, ' ', false, json::error_handler_t::replace)));
 }
 
+// The answer to request id.
 void reply(const json &id, const json &result) {
   send({{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
 }
 
+// The error answer to request id (null when the request had none that could be read).
 void fail(const json &id, int code, const std::string &message) {
   send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
 
+// A notification of the server's.
 void notify(const char *method, const json &params) {
   send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
 }
 
 // Reading parameters without throwing: absent or of another type gives the fallback.
 
+// j[key], or null when j is no object or has no key.
 const json &member(const json &j, const char *key) {
   static const json none;
   if (!j.is_object()) return none;
@@ -66,11 +71,13 @@ const json &member(const json &j, const char *key) {
   return it == j.end() ? none : *it;
 }
 
+// j[key] as a string, or "".
 std::string strof(const json &j, const char *key) {
   const json &v = member(j, key);
   return v.is_string() ? v.get<std::string>() : std::string();
 }
 
+// j[key] as an integer, or fallback.
 int64_t intof(const json &j, const char *key, int64_t fallback) {
   const json &v = member(j, key);
   return v.is_number_integer() ? v.get<int64_t>() : fallback;
@@ -142,6 +149,7 @@ std::vector<std::string> programsof(const std::string &path) {
   return keys;
 }
 
+// The URI of a file: the client's own for an open document, else made from the path.
 std::string uriof(const std::string &path) {
   auto it = docs.find(path);
   return it != docs.end() ? it->second.uri : pathtouri(path);
@@ -289,6 +297,7 @@ void forget(const std::string &key) {
   }
 }
 
+// Whether path names a korlin.programs file.
 bool isprograms(const std::string &path) {
   return path.size() > std::strlen(PROGRAMSFILE) &&
          path.compare(path.size() - std::strlen(PROGRAMSFILE) - 1, std::string::npos,
@@ -355,6 +364,8 @@ struct spot {
   std::vector<std::string> keys;  // every program of the document
 };
 
+// What stands at params.textDocument and params.position, assembled first when a change is
+// pending; false when the document or position cannot be read or the file is in no result.
 bool spotat(const json &params, spot &s) {
   std::string path = docpath(params);
   position pos;
@@ -386,6 +397,7 @@ bool definitionof(const asmresult &r, const std::string &key, json &loc) {
   return false;
 }
 
+// v as "$XXXX".
 std::string hex4(uint16_t v) {
   char b[8];
   std::snprintf(b, sizeof b, "$%04X", v);
@@ -404,6 +416,7 @@ std::string wherestr(const asmresult &r, uint64_t ln) {
 
 // Methods.
 
+// Answers with the server's capabilities; from now on requests are served.
 void initialize(const json &id, const json &) {
   initialized = true;
   json legend = {{"tokenTypes", {"variable", "keyword", "macro", "string", "number", "parameter",
@@ -424,13 +437,16 @@ void initialize(const json &id, const json &) {
   reply(id, {{"capabilities", caps}, {"serverInfo", {{"name", "korlin-lsp"}, {"version", KORLIN_VERSION}}}});
 }
 
+// Answers null; from now on only exit is accepted.
 void shutdown(const json &id, const json &) {
   shutdownseen = true;
   reply(id, nullptr);
 }
 
+// Ends the message loop.
 void exitnote(const json &, const json &) { exitseen = true; }
 
+// Keeps the document's text and has its programs assembled at once.
 void didopen(const json &, const json &params) {
   const json &td = member(params, "textDocument");
   std::string uri = strof(td, "uri");
@@ -442,6 +458,8 @@ void didopen(const json &, const json &params) {
   touch(path, 0);
 }
 
+// Applies the changes (a whole new text, or a range replaced, in order) and has the document's
+// programs assembled after the quiet time.
 void didchange(const json &, const json &params) {
   std::string path = docpath(params);
   auto it = docs.find(path);
@@ -489,6 +507,7 @@ void didclose(const json &, const json &params) {
   }
 }
 
+// Has the document's programs assembled at once (a saved file may be read by another program).
 void didsave(const json &, const json &params) {
   std::string path = docpath(params);
   if (path.empty()) return;
@@ -516,6 +535,8 @@ void watched(const json &, const json &params) {
   }
 }
 
+// On a label or symbol: its value and where it is defined; elsewhere on a line: the line's
+// address and bytes, or the value of an equ or set line, from the listing; else null.
 void hover(const json &id, const json &params) {
   spot s;
   if (!spotat(params, s)) return reply(id, nullptr);
@@ -547,6 +568,7 @@ void hover(const json &id, const json &params) {
   reply(id, {{"contents", {{"kind", "markdown"}, {"value", md}}}});
 }
 
+// The label field that defines the label or symbol at the position, or null.
 void definition(const json &id, const json &params) {
   spot s;
   json loc;
@@ -574,6 +596,8 @@ json placesof(const std::vector<std::string> &keys, const std::string &key, bool
   return out;
 }
 
+// Every place of the label or symbol at the position in the programs of the document, its
+// definitions too when context.includeDeclaration is true.
 void references(const json &id, const json &params) {
   spot s;
   if (!spotat(params, s) || !s.occ) return reply(id, json::array());
@@ -598,6 +622,9 @@ std::string badlabel(const std::string &name) {
   return "";
 }
 
+// A workspace edit that renames the label at the position in every file of the document's
+// programs, or ERR_REQUEST_FAILED with the reason: no label there, a name that cannot be a label,
+// or one that another label of those programs has.
 void rename(const json &id, const json &params) {
   spot s;
   std::string name = strof(params, "newName");
@@ -633,6 +660,7 @@ int symkind(const asmresult &r, const occurrence &o) {
   return SYMBOL_FUNCTION;
 }
 
+// The labels defined in the document, with their values and kinds (value, code or data).
 void docsymbols(const json &id, const json &params) {
   std::string path = docpath(params);
   if (path.empty()) return reply(id, json::array());
@@ -659,6 +687,8 @@ void docsymbols(const json &id, const json &params) {
   reply(id, out);
 }
 
+// The labels of every program assembled so far whose names hold the query (any case), at most
+// 1000.
 void wssymbols(const json &id, const json &params) {
   std::string q = strof(params, "query");
   for (char &c : q) c = char(korlin::chupper[uint8_t(c)]);
@@ -683,6 +713,9 @@ void wssymbols(const json &id, const json &params) {
   reply(id, out);
 }
 
+// By the field the cursor ends: in the operation field every mnemonic and pseudo-operation;
+// in the operand field of an operation that takes one the registers, and the program's labels
+// unless the operand is a register list; nothing in a label, a comment or a comment line.
 void completion(const json &id, const json &params) {
   std::string path = docpath(params), text;
   position pos;
@@ -742,6 +775,7 @@ int tokentype(uint8_t style) {
   }
 }
 
+// The parts of every line of the document as tokens of the legend (lineparts: the page's split).
 void semantictokens(const json &id, const json &params) {
   std::string path = docpath(params), text;
   if (path.empty() || !textof(path, text)) return reply(id, {{"data", json::array()}});
