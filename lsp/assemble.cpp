@@ -19,6 +19,8 @@ namespace {
 
 std::string workdir;  // the private folder, made on first use
 
+constexpr char CTRLZ = 0x1A;  // ends korlin's reading of a source
+
 bool writefile(const std::string &name, const std::string &text) {
   FILE *f = std::fopen(name.c_str(), "wb");
   if (!f) return false;
@@ -130,7 +132,7 @@ void linerange(const srcfile &f, uint32_t k, uint32_t &from, uint32_t &to) {
   from = f.lines[k];
   uint32_t lim = k + 1 < f.lines.size() ? f.lines[k + 1] : uint32_t(f.text.size());
   to = from;
-  while (to < lim && f.text[to] != '\n' && f.text[to] != 0x1A) ++to;
+  while (to < lim && f.text[to] != '\n' && f.text[to] != CTRLZ) ++to;
   while (to > from && f.text[to - 1] == '\r') --to;
 }
 

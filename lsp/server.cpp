@@ -39,6 +39,12 @@ void reset() {
 
 namespace {
 
+// The legend of the semantic tokens: the token types, by their T_ codes.
+enum : uint8_t { T_VARIABLE, T_KEYWORD, T_MACRO, T_STRING, T_NUMBER, T_PARAMETER, T_OPERATOR, T_COMMENT, T_NONE };
+constexpr const char *tokentypes[T_NONE] = {"variable", "keyword", "macro",    "string",
+                                            "number",   "parameter", "operator", "comment"};
+constexpr uint32_t MOD_DECLARATION = 1;  // the bit of the modifier "declaration"
+
 // Sending.
 
 // Writes one message through sendout.
@@ -419,9 +425,9 @@ std::string wherestr(const asmresult &r, uint64_t ln) {
 // Answers with the server's capabilities; from now on requests are served.
 void initialize(const json &id, const json &) {
   initialized = true;
-  json legend = {{"tokenTypes", {"variable", "keyword", "macro", "string", "number", "parameter",
-                                 "operator", "comment"}},
-                 {"tokenModifiers", {"declaration"}}};
+  json types = json::array();
+  for (const char *t : tokentypes) types.push_back(t);
+  json legend = {{"tokenTypes", types}, {"tokenModifiers", {"declaration"}}};
   json caps = {
       {"positionEncoding", "utf-16"},
       {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}}},
@@ -760,20 +766,28 @@ void completion(const json &id, const json &params) {
   reply(id, {{"isIncomplete", false}, {"items", items}});
 }
 
-// Token types of the legend, by part style; -1 for parts that get no token.
-int tokentype(uint8_t style) {
-  switch (style) {
-    case S_LABEL: case S_SYMBOL: return 0;
-    case S_OPERATION: case S_LOCATION: return 1;
-    case S_PSEUDO: return 2;
-    case S_STRING: case S_TEXT: case S_CHAR: return 3;
-    case S_NUMBER: return 4;
-    case S_REGISTER: return 5;
-    case S_OPERATOR: return 6;
-    case S_COMMENT: case S_LINECOMMENT: case S_IGNORED: return 7;
-    default: return -1;
-  }
-}
+// The token type of each part style (T_ codes), T_NONE for parts that get no token.
+// clang-format off
+constexpr uint8_t styletokens[S_IGNORED + 1] = {
+    T_VARIABLE,  // S_LABEL
+    T_NONE,      // S_PUNCT
+    T_KEYWORD,   // S_OPERATION
+    T_MACRO,     // S_PSEUDO
+    T_NONE,      // S_UNKNOWN: its diagnostic says enough
+    T_STRING,    // S_STRING
+    T_STRING,    // S_TEXT
+    T_STRING,    // S_CHAR
+    T_NUMBER,    // S_NUMBER
+    T_VARIABLE,  // S_SYMBOL
+    T_PARAMETER, // S_REGISTER
+    T_KEYWORD,   // S_LOCATION
+    T_OPERATOR,  // S_OPERATOR
+    T_NONE,      // S_PLAIN
+    T_COMMENT,   // S_COMMENT
+    T_COMMENT,   // S_LINECOMMENT
+    T_COMMENT,   // S_IGNORED
+};
+// clang-format on
 
 // The parts of every line of the document as tokens of the legend (lineparts: the page's split).
 void semantictokens(const json &id, const json &params) {
@@ -789,8 +803,8 @@ void semantictokens(const json &id, const json &params) {
     const char *line = text.data() + from;
     bool ascii = std::all_of(line, line + (to - from), [](char c) { return uint8_t(c) < 0x80; });
     for (const part &p : lineparts(line, to - from)) {
-      int t = tokentype(p.style);
-      if (t < 0) continue;
+      uint8_t t = styletokens[p.style];
+      if (t == T_NONE) continue;
       uint32_t a = p.from, b = p.to;
       if (!ascii) {
         a = positionof(text, starts, from + p.from).col;
@@ -798,7 +812,7 @@ void semantictokens(const json &id, const json &params) {
       }
       if (b <= a) continue;
       uint32_t dl = l - prevline, dc = dl ? a : a - prevcol;
-      data.insert(data.end(), {dl, dc, b - a, uint32_t(t), p.style == S_LABEL ? 1u : 0u});
+      data.insert(data.end(), {dl, dc, b - a, uint32_t(t), p.style == S_LABEL ? MOD_DECLARATION : 0u});
       prevline = l;
       prevcol = a;
     }
