@@ -694,7 +694,7 @@ void docsymbols(const json &id, const json &params) {
 }
 
 // The labels of every program assembled so far whose names hold the query (any case), at most
-// 1000.
+// WSMAX.
 void wssymbols(const json &id, const json &params) {
   std::string q = strof(params, "query");
   for (char &c : q) c = char(korlin::chupper[uint8_t(c)]);
@@ -706,7 +706,7 @@ void wssymbols(const json &id, const json &params) {
   for (const std::string &k : keys) {
     const asmresult &r = ensure(k);
     for (const occurrence &o : r.occ) {
-      if (!o.def || out.size() >= 1000) continue;
+      if (!o.def || out.size() >= WSMAX) continue;
       if (!q.empty() && o.key.find(q) == std::string::npos) continue;
       const srcfile &f = r.files[o.file];
       if (!seen.insert({f.path, o.from}).second) continue;

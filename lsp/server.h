@@ -47,6 +47,7 @@ enum : int {
 };
 
 constexpr int DEBOUNCE_MS = 30;  // quiet time after a change before the program is assembled
+constexpr size_t WSMAX = 1000;   // workspace symbols in one answer at most
 
 using steady = std::chrono::steady_clock;
 
