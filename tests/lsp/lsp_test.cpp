@@ -76,10 +76,13 @@ TEST(Programs, LinesArgumentsAndNames) {
 }
 
 TEST(Uri, PathsBothWays) {
-  EXPECT_EQ(uritopath("file:///a/b%20c/d%25.asm"), "/a/b c/d%.asm");
-  EXPECT_EQ(uritopath("file:///a/./x/../y.asm"), "/a/y.asm");
-  EXPECT_EQ(uritopath("file://host/a.asm"), "/a.asm");
-  EXPECT_EQ(uritopath("untitled:1"), "untitled:1");
+  const std::pair<const char *, const char *> topath[] = {
+      {"file:///a/b%20c/d%25.asm", "/a/b c/d%.asm"},
+      {"file:///a/./x/../y.asm", "/a/y.asm"},
+      {"file://host/a.asm", "/a.asm"},  // the host is dropped
+      {"untitled:1", "untitled:1"},     // not a file: kept as it is
+  };
+  for (const auto &[uri, path] : topath) EXPECT_EQ(uritopath(uri), path) << uri;
   EXPECT_EQ(pathtouri("/a/b c/\xc3\xa9.asm"), "file:///a/b%20c/%C3%A9.asm");
   EXPECT_EQ(uritopath(pathtouri("/x/#1 [y]%.asm")), "/x/#1 [y]%.asm");
 }
