@@ -101,6 +101,14 @@ test('at 1280x800 the console shows ten lines and more, and the listing its whol
   const page = await fresh(env);
   await openExample(page, 'hexdump.asm + board.asm');
   await assemble(page, 'button');
+  // The listing's longest line brought into sight, as the view measures the lines it draws.
+  await page.$eval('#listing .cm-content', (e) => {
+    const v = e.cmTile.root.view;
+    let longest = 1;
+    for (let i = 1; i <= v.state.doc.lines; ++i) if (v.state.doc.line(i).length > v.state.doc.line(longest).length) longest = i;
+    v.scrollDOM.scrollTop = v.lineBlockAt(v.state.doc.line(longest).from).top;
+  });
+  await page.waitForTimeout(100);
   const fit = await page.evaluate(() => {
     const con = document.querySelector('.pane-console .panebody');
     const line = parseFloat(getComputedStyle(document.getElementById('console')).lineHeight);
