@@ -131,7 +131,7 @@ export function markAt(state, key) {
 // goes with that LF when it is deleted and stays before it when text is typed at the line's end.
 class OtherEnd extends RangeValue {}
 OtherEnd.prototype.point = true;
-OtherEnd.prototype.startSide = 1;
+OtherEnd.prototype.startSide = OtherEnd.prototype.endSide = 1;
 OtherEnd.prototype.mapMode = MapMode.TrackAfter;
 const otherEnd = new OtherEnd();
 
@@ -155,7 +155,7 @@ export function fileKind(state) {
 export function fileBytes(state) {
   const f = state.field(fileField);
   const others = [];
-  for (const it = f.others.iter(); it.value; it.next()) others.push(it.from);
+  for (const it = f.others.iter(); it.value; it.next()) if (state.sliceDoc(it.from, it.from + 1) === '\n') others.push(it.from);
   return encode(withLineEnds(state.doc.toString(), f.crlf, others), f.enc);
 }
 

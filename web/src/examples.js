@@ -126,10 +126,10 @@ document.addEventListener('pointerdown', (e) => {
   if (!menu.contains(e.target) && e.target !== button) closeMenu(false);
 });
 
-$('reset').addEventListener('click', async () => {
+$('reset').addEventListener('click', () => {
   const ex = findExample(work.example);
   if (!pristine() && !confirm(`Bring back the example ${ex.label} as shipped? The files here are lost.`)) return;
-  await forgetWork();
+  forgetWork(); // before the example is saved as the work: the store takes requests in order
   setWork(ex.files, 0, ex.label);
   say(`The example ${ex.label} is back.`);
 });

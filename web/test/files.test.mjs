@@ -154,7 +154,11 @@ test('a file that is not UTF-8 keeps its bytes: shown as Latin-1 or code page 43
   await page.keyboard.type(' \xe0');
   await page.keyboard.type('\u20ac');
   assert.match(await text(page, '#message'), /"€" is not a character of Latin-1/);
-  const edited = Buffer.from(lines.join('').replace('/caf\xe9/', '/caf\xe9/ \xe0'), 'latin1');
+  // The next line's LF alone stays so when the line grows.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' x');
+  const edited = Buffer.from(lines.join('').replace('/caf\xe9/', '/caf\xe9/ \xe0').replace('$FF\n', '$FF x\n'), 'latin1');
   assert.ok((await download(page, '#tab-save')).bytes.equals(edited));
 
   // Shown as code page 437 the same bytes are other characters, kept over a reload.
@@ -209,18 +213,23 @@ test('a file opened under a name that is taken: cancel, keep both or replace', a
     await page.setInputFiles('#openfile', [{ name: 'hello.asm', mimeType: 'text/plain', buffer: Buffer.from(' nop\n') }]);
     await page.waitForSelector('#taken[open]', { timeout: 3000 });
   };
+  // Answers the question; the page goes on once the dialog's close event has come.
+  const answer = async (value) => {
+    await page.click(`#taken button[value="${value}"]`);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve)));
+  };
   await pick();
-  await page.click('#taken button[value="cancel"]');
+  await answer('cancel');
   assert.deepEqual(await tabNames(page), ['hello.asm']);
   assert.ok((await download(page, '#tab-save')).bytes.equals(hello.bytes));
   await pick();
-  await page.click('#taken button[value="both"]');
+  await answer('both');
   assert.deepEqual(await tabNames(page), ['hello.asm', 'hello2.asm']);
   assert.equal(await activeTab(page), 'hello2.asm');
   assert.equal((await download(page, '#tab-save')).bytes.toString(), ' nop\n');
   await page.click('#tab-0');
   await pick();
-  await page.click('#taken button[value="replace"]');
+  await answer('replace');
   assert.deepEqual(await tabNames(page), ['hello.asm', 'hello2.asm']);
   assert.equal(await activeTab(page), 'hello.asm');
   assert.equal((await download(page, '#tab-save')).bytes.toString(), ' nop\n');
