@@ -1,5 +1,6 @@
-// The editor: CodeMirror's setup for korlin's sources, one state per file, and the error marks
-// (a gutter sign and a tinted line for each line with an error).
+// The editor: CodeMirror's setup for korlin's sources, one state per file holding the file's
+// text, the bytes it stands for (its encoding and line ends) and the error marks of the last
+// assembly (a gutter sign and a tinted line for each line with an error).
 import { EditorState, MapMode, RangeSet, RangeValue, StateEffect, StateField } from '@codemirror/state';
 import {
   Decoration,
@@ -27,6 +28,15 @@ import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/sea
 
 import { ENCODINGS, decode, encode, lineEnds, unencodable, withLineEnds } from './bytes.js';
 import { korlinLanguage } from './language.js';
+
+// What the page does on the editor's own events: changed() after an edit, moved() after an edit
+// or a move of the cursor, refused(why) when typing is refused. Set once by configureEditor.
+let hooks = { changed() {}, moved() {}, refused() {} };
+
+// Sets the page's handlers of editor events (see hooks).
+export function configureEditor(h) {
+  hooks = h;
+}
 
 // ---- Error marks: where each error of the last assembly points, kept as a range over its line
 // that moves with the text while it is edited (a line typed above it or an Enter at its start
@@ -155,7 +165,8 @@ export function fileKind(state) {
 export function fileBytes(state) {
   const f = state.field(fileField);
   const others = [];
-  for (const it = f.others.iter(); it.value; it.next()) if (state.sliceDoc(it.from, it.from + 1) === '\n') others.push(it.from);
+  for (const it = f.others.iter(); it.value; it.next())
+    if (state.sliceDoc(it.from, it.from + 1) === '\n') others.push(it.from);
   return encode(withLineEnds(state.doc.toString(), f.crlf, others), f.enc);
 }
 
@@ -174,15 +185,6 @@ const keepEncodable = EditorState.transactionFilter.of((tr) => {
 });
 
 // ---- Editor states.
-
-// What the page does on the editor's own events: changed() after an edit, moved() after an edit
-// or a move of the cursor, refused(why) when typing is refused. Set once by configureEditor.
-let hooks = { changed() {}, moved() {}, refused() {} };
-
-// Sets the page's handlers of editor events (see hooks).
-export function configureEditor(h) {
-  hooks = h;
-}
 
 // A new editor state holding the file of bytes shown in encoding enc, with the page's editing
 // setup. Lines break at LF only: a lone CR is a character of the text, as it is for korlin.
