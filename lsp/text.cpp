@@ -89,14 +89,16 @@ position positionof(const std::string &text, const std::vector<uint32_t> &starts
   }
   position p;
   p.line = uint32_t(lo);
-  for (uint32_t i = starts[lo]; i < off; ++i) p.col += units(uint8_t(text[i]));
+  for (uint32_t i = starts[lo]; i < off; ++i)
+    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') p.col += units(uint8_t(text[i]));
   return p;
 }
 
 uint32_t offsetat(const std::string &text, const std::vector<uint32_t> &starts, position p) {
   if (p.line >= starts.size()) return uint32_t(text.size());
   uint32_t i = starts[p.line];
-  const uint32_t end = p.line + 1 < starts.size() ? starts[p.line + 1] - 1 : uint32_t(text.size());
+  uint32_t end = p.line + 1 < starts.size() ? starts[p.line + 1] - 1 : uint32_t(text.size());
+  if (end > i && end < text.size() && text[end - 1] == '\r') --end;  // CR LF is one line break
   for (uint32_t col = 0; i < end;) {
     uint32_t u = units(uint8_t(text[i]));
     if (u && col + u > p.col) break;

@@ -16,7 +16,8 @@ constexpr int READMAX = 254;  // bytes of one line as korlin's reader delivers i
 // leading CR bytes are not part of it: it starts at its first other byte.
 std::vector<uint32_t> readerlines(const std::string &text);
 
-// Editor positions: lines split at line feeds, columns in UTF-16 units (the protocol's default).
+// Editor positions: lines split at line feeds, columns in UTF-16 units (the protocol's default);
+// a CR right before a line feed is part of the line break, not of the line.
 struct position {
   uint32_t line = 0, col = 0;
 };

@@ -33,7 +33,7 @@ function field(scopes) {
 
 let lines = 0, failed = 0;
 for (const { file, text } of textFiles(files)) {
-  text.split('\n').forEach((line, i) => {
+  text.split(/\r?\n/).forEach((line, i) => {
     ++lines;
     const want = new Array(line.length).fill(null);
     for (const p of lineParts(line)) if (p.style !== 'ignored') for (let k = p.from; k < p.to; ++k) want[k] = p.field;

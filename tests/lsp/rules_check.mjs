@@ -15,8 +15,8 @@ let compared = 0, failed = 0;
 for (const { file, text } of textFiles(files)) {
   const got = JSON.parse(execFileSync(tool, [file], { maxBuffer: 1 << 28 }).toString());
   const want = {
-    reader: readerLines(text).map((r) => [r.line, r.col]),
-    parts: text.split('\n').map((l) =>
+    reader: readerLines(new TextEncoder().encode(text)).map((r) => [r.line, r.col]),
+    parts: text.split(/\r?\n/).map((l) =>
       lineParts(l).filter((p) => p.to > p.from).map((p) => [p.from, p.to, p.style, FIELDS.indexOf(p.field)])),
   };
   ++compared;
