@@ -7,6 +7,10 @@
 
 #include "state.h"
 
+#ifdef KORLIN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace korlin {
 
 namespace {
@@ -116,6 +120,23 @@ bool readpieces() {
   return true;
 }
 
+#ifdef KORLIN_ASAN
+// The guard: in a build with AddressSanitizer every line is handed out from here, with every
+// byte after its line feed poisoned. copyword, the one routine allowed into the SLACK bytes
+// behind a line, reads them unchecked; any other read past the line stops the run with a report,
+// where in the reader's block it would see the next line's bytes unnoticed.
+alignas(8) uint8_t guardbuf[INBUFSZ];
+
+void guardline() {
+  ASAN_UNPOISON_MEMORY_REGION(guardbuf, sizeof guardbuf);
+  std::memcpy(guardbuf, inbuf, size_t(inbuflen));
+  inbuf = guardbuf;
+  ASAN_POISON_MEMORY_REGION(guardbuf + inbuflen, sizeof guardbuf - size_t(inbuflen));
+}
+#else
+inline void guardline() {}
+#endif
+
 // Reads the next line of the open file: up to and including its line feed, at most 254
 // characters (a longer line comes in pieces); CR bytes are dropped and a Ctrl-Z byte ends the
 // file. A line that arrives without a line feed, the last one of a file or the first piece of a
@@ -201,7 +222,10 @@ int source(int sel, int argc, char **argv) {
   }
   if (sel != SRC_NEXT) return SRC_END;
   for (;;) {
-    if (readline()) return SRC_LINE;
+    if (readline()) {
+      guardline();
+      return SRC_LINE;
+    }
     if (rderr) {
       std::fprintf(fpcon, "source file '%s' read error\n", sfile.c_str());
       return SRC_FAIL;

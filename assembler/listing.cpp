@@ -102,7 +102,7 @@ void format(int n) {
   // field is overwritten by the padding or lies past the end of the text.
   p = inbuf + opcpos;
   if (opclen <= SLACK) {
-    std::memcpy(q, p, SLACK);
+    copyword(q, p);
     q += opclen;
   } else {
     copy(p, size_t(opclen));

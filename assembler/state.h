@@ -21,7 +21,7 @@ constexpr int LINEMAX = 254;   // characters of one source line (a longer line c
 constexpr int INBUFSZ = 264;   // a line, the line feed it may get, the terminator, SLACK
 constexpr int LISTMAX = 253;   // characters of columnised text in a listing line
 constexpr int OBJMAX = 512;    // object bytes of one line (fcc strings can fill a whole line)
-constexpr int SLACK = 8;       // bytes readable past the end of a line, for whole-word copies
+constexpr int SLACK = 8;       // bytes readable past the end of a line, for copyword
 constexpr int DATAMAX = 64;    // bytes that fcb and fdb produce at most
 constexpr int LABLEN = 8;      // significant characters of a label
 constexpr uint64_t UNDEFLN = UINT64_MAX;  // forward-reference mark of an undefined label
@@ -90,9 +90,12 @@ constexpr uint8_t INDIRBIT = 0x10;
 // The variables of the assembly state. Each comment says what the variable holds, then who sets
 // it and, after "->", who reads it.
 
-// The source line and its scan. The line ends in its only '\n'; no NUL stands in it. It lies
-// where the source reader found it: in the reader's block, or in a line buffer of INBUFSZ bytes
-// where a NUL follows it; SLACK bytes past its end can be read.
+// The source line and its scan. The line is inbuf[0] to inbuf[inbuflen - 1] and ends in its only
+// '\n'; no NUL stands in it. It lies where the source reader found it: in the reader's block, or
+// in a line buffer where the reader put it together. Nothing reads past its line feed but
+// copyword, which may read up to SLACK bytes past the line's end (the reader leaves that many
+// readable behind every line); the reader's guard (driver.cpp) checks that rule in a build with
+// AddressSanitizer.
 extern uint8_t *inbuf;          // current line; source reader -> field scans, expr, operand
                                 // parsers, listing
 extern int inbuflen;            // length of the line, its '\n' included; source reader -> ch
@@ -213,6 +216,25 @@ inline bool chis(uint8_t c, uint8_t cls) { return (chclass[c] & cls) != 0; }
 
 // The character at the cursor; past the end of the line every read sees a NUL terminator.
 inline uint8_t ch() { return inbufptr < inbuflen ? inbuf[inbufptr] : 0; }
+
+// Whether the build checks memory reads with AddressSanitizer (gcc and clang name it apart).
+#if defined(__SANITIZE_ADDRESS__)
+#define KORLIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORLIN_ASAN 1
+#endif
+#endif
+#ifdef KORLIN_ASAN
+#define KORLIN_SLACKREAD __attribute__((no_sanitize("address")))
+#else
+#define KORLIN_SLACKREAD
+#endif
+
+// Copies SLACK bytes from p, which lies in the current line, to q: a field of at most SLACK
+// characters taken as one whole word. The one read allowed past the line feed, into the slack;
+// the bytes it brings from past the field are the caller's to overwrite or leave unused.
+KORLIN_SLACKREAD inline void copyword(char *q, const uint8_t *p) { std::memcpy(q, p, SLACK); }
 
 // Line fields and instruction table.
 
