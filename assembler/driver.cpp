@@ -4,6 +4,9 @@
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "state.h"
 
@@ -237,6 +240,40 @@ int source(int sel, int argc, char **argv) {
   }
 }
 
+// How far each line of pass 1 moved the location counter (modulo 65536), by line number - 1:
+// one byte a line, 255 standing for an advance of 255 or more, which big then holds with its
+// line. Kept in blocks, so that it grows without ever being copied. The driver compares pass 2's
+// lines with it to report a line that moved with E_FWDREF: while every earlier line agreed, a
+// line starts where it started in pass 1, so equal advances mean equal locations after the line.
+struct advances {
+  static constexpr int BLOCKBITS = 16;
+  static constexpr uint64_t BLOCKMASK = (1 << BLOCKBITS) - 1;
+  std::vector<std::unique_ptr<uint8_t[]>> blk;
+  std::vector<std::pair<uint64_t, uint16_t>> big;  // (line - 1, advance) in line order
+  uint64_t n = 0;                                  // lines recorded
+  size_t bignext = 0;                              // where read looks for the next large advance
+  // Records the advance of the next line.
+  void push(uint16_t adv) {
+    if ((n & BLOCKMASK) == 0) blk.emplace_back(new uint8_t[1 << BLOCKBITS]);
+    blk[n >> BLOCKBITS][n & BLOCKMASK] = uint8_t(adv < 255 ? adv : 255);
+    if (adv >= 255) big.emplace_back(n, adv);
+    ++n;
+  }
+  // The advance of line i (0, 1, ... up to n - 1), for lines read in ascending order.
+  uint16_t read(uint64_t i) {
+    uint8_t a = blk[i >> BLOCKBITS][i & BLOCKMASK];
+    if (a < 255) return a;
+    while (big[bignext].first < i) ++bignext;
+    return big[bignext].second;
+  }
+  void clear() {
+    blk.clear();
+    big.clear();
+    n = bignext = 0;
+  }
+};
+advances passadv;  // kept by pass 1, read by pass 2
+
 // Where the current line leaves the location counter: after its rmb reservation, or after its
 // bytes when it has an operation field (m). Reads psudcls, lc, val and objbufptr.
 uint16_t nextlc(int m) {
@@ -275,6 +312,8 @@ int stop() {
 }
 
 }  // namespace
+
+void advreset() { passadv.clear(); }
 
 int run(int argc, char **argv, FILE *console) {
   reset();
@@ -357,7 +396,7 @@ int run(int argc, char **argv, FILE *console) {
     int n = assemble(m);
     uint16_t next = nextlc(m);
     // A line that leaves the location counter elsewhere than in pass 1 moved every later label.
-    if (!err5seen && ln <= passadv.n && passadv.read(ln - 1) != uint16_t(next - start))
+    if (!fwdrefseen && ln <= passadv.n && passadv.read(ln - 1) != uint16_t(next - start))
       error(E_FWDREF);
     if (m && n == C_UNKNOWN) error(E_OPCODE);
     listline(n);

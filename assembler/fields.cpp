@@ -113,13 +113,17 @@ static_assert(NOPC == 162, "the instruction table has 162 entries");
 
 constexpr int MNEMMAX = 7;  // longest mnemonic
 
-// A name of at most 8 characters packed into one number, for hashing and comparing: character i
-// in bits 8i to 8i+7.
-uint64_t pack(const char *s, int len) {
-  uint64_t k = 0;
-  for (int i = 0; i < len; ++i) k |= uint64_t(uint8_t(s[i])) << (8 * i);
-  return k;
+// Whether every mnemonic has at most MNEMMAX characters, so that its packed key (pack8) holds
+// the whole name and srchopc can find it.
+constexpr bool mnemonicsfit() {
+  for (const opcrow &r : opctbl) {
+    int len = 0;
+    while (r.name[len]) ++len;
+    if (len > MNEMMAX) return false;
+  }
+  return true;
 }
+static_assert(MNEMMAX <= 8 && mnemonicsfit(), "every mnemonic fits the packed key");
 
 // Hash index over the table, without collisions, so a look-up is one probe and one comparison.
 // Every name is different, so a hit is the one entry of that name. Each slot holds its row's
@@ -135,7 +139,7 @@ struct opcindex {
   opcindex() {
     uint64_t key[NOPC];
     uint8_t row[1 << HASHBITS];
-    for (int r = 0; r < NOPC; ++r) key[r] = pack(opctbl[r].name, int(std::strlen(opctbl[r].name)));
+    for (int r = 0; r < NOPC; ++r) key[r] = pack8(opctbl[r].name, int(std::strlen(opctbl[r].name)), chlower);
     mult = perfecthash(key, NOPC, HASHBITS, row);
     for (int h = 0; h < (1 << HASHBITS); ++h)
       if (row[h]) {
@@ -184,11 +188,9 @@ int getopc() {
   objbufptr = 0;
   const uint8_t *const start = inbuf + inbufptr;
   const uint8_t *p = start;
-  uint64_t k = 0;  // the last 8 characters read, the latest in the top byte
-  for (uint8_t c; (c = chopc[*p]) != 0; ++p) k = k >> 8 | uint64_t(c) << 56;
+  while (chopc[*p]) ++p;
   int len = int(p - start);
-  if (len > 0 && len < 8) k >>= 8 * (8 - len);  // the first character into the low byte
-  opckey = k;
+  opckey = pack8(start, len, chopc);
   opcpos = inbufptr;
   opclen = len;
   inbufptr += len;

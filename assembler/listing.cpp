@@ -4,27 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "outblock.h"
 #include "state.h"
 
 namespace korlin {
-
-namespace {
-
-constexpr char hextbl[17] = "0123456789ABCDEF";  // the hexadecimal digits, upper case
-
-// The two digits of every byte value, from hextbl.
-constexpr std::array<char, 512> hexpairtbl() {
-  std::array<char, 512> t{};
-  for (int v = 0; v < 256; ++v) {
-    t[size_t(2 * v)] = hextbl[v >> 4];
-    t[size_t(2 * v + 1)] = hextbl[v & 15];
-  }
-  return t;
-}
-
-}  // namespace
-
-const std::array<char, 512> hexpairs = hexpairtbl();
 
 namespace {
 
@@ -37,16 +20,6 @@ outblock lout(fpl);
 // keeps.
 constexpr size_t ENTRYMAX = 24 + 512 + 2 + (OBJMAX / 6 + 1) * 26 + 32;
 static_assert(ENTRYMAX <= outblock::ROOM, "an entry fits in the output block");
-
-// Writes two hexadecimal digits of v at buf.
-void hex(char *buf, uint8_t v) { put2x(buf, v); }
-
-// Writes the line end CR LF at p; returns the new end.
-char *putcrlf(char *p) {
-  p[0] = '\r';
-  p[1] = '\n';
-  return p + 2;
-}
 
 // Per-byte tables of the column formatter: bytes that end a label, a field, a line.
 struct fmttbls {
@@ -153,7 +126,7 @@ cut:
 int objcolumn(char *col, int i) {
   int k = objbufptr - i < 6 ? objbufptr - i : 6;
   std::memset(col, ' ', 12);
-  for (int j = 0; j < k; ++j) hex(col + 2 * j, objbuf[i + j]);
+  for (int j = 0; j < k; ++j) put2x(col + 2 * j, objbuf[i + j]);
   return i + k;
 }
 
@@ -203,7 +176,7 @@ void listwrite(const char *text, size_t len) {
       return;
     }
     lout.put(p, size_t(nl - p));
-    lout.put("\r\n", 2);
+    lout.put("\r\n");
     p = nl + 1;
   }
 }

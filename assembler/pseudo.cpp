@@ -5,13 +5,6 @@
 
 namespace korlin {
 
-namespace {
-
-// Whether the expression just evaluated uses a label defined after this line, or an undefined one.
-bool forward() { return maxln > ln; }
-
-}  // namespace
-
 void pseudo() {
   objbufptr = 0;
   switch (psudcls) {

@@ -2,6 +2,7 @@
 // lines and cut at every address break, closed by a fixed S9 record. Line ends are CR LF.
 #include <cstring>
 
+#include "outblock.h"
 #include "state.h"
 
 namespace korlin {
@@ -9,6 +10,7 @@ namespace korlin {
 namespace {
 
 constexpr int SRECMAX = 32;  // data bytes of one record
+constexpr char ENDREC[] = "S9030000FC\r\n";  // the end record, the same for every program
 constexpr int RUNMAX = 8;    // a line's bytes up to this many join a record as one copy
 
 uint8_t srecbuf[SRECMAX + RUNMAX];  // data bytes of the pending record; room for a copy's overrun
@@ -30,9 +32,7 @@ void srecwrite() {
     p = put2x(p, srecbuf[j]);
     sum = uint8_t(sum + srecbuf[j]);
   }
-  p = put2x(p, uint8_t(0xFF - sum));
-  *p++ = '\r';
-  *p++ = '\n';
+  p = putcrlf(put2x(p, uint8_t(0xFF - sum)));
   oout.add(size_t(p - start));
 }
 
@@ -81,7 +81,7 @@ bool object(int i) {
     }
     case OBJ_CLOSE: {
       if (srecbufptr) srecwrite();
-      oout.put("S9030000FC\r\n", 12);
+      oout.put(ENDREC);
       oout.flush();
       bool ok = !std::ferror(fpo);
       ok = std::fclose(fpo) == 0 && ok;
