@@ -275,9 +275,10 @@ struct advances {
 advances passadv;  // kept by pass 1, read by pass 2
 
 // Where the current line leaves the location counter: after its rmb reservation, or after its
-// bytes when it has an operation field (m). Reads psudcls, lc, val and objbufptr.
+// bytes when it has an operation field (m). Reads the operation's advance column, lc, val and
+// objbufptr.
 uint16_t nextlc(int m) {
-  if (psudcls == P_RMB) return uint16_t(lc + val);
+  if (psudform().advance == AD_VALUE) return uint16_t(lc + val);
   if (m) return uint16_t(lc + objbufptr);
   return lc;
 }

@@ -73,7 +73,7 @@ void labelstep() {
       }
       labslot &s = labtbl[size_t(labelptr)];
       s.key = labkey(label);
-      s.value = psudcls == P_SET ? 0 : lc;
+      s.value = psudform().label == LB_SET ? 0 : lc;
       labord.push_back(uint32_t(labelptr));
     }
     labelloc = labelptr;
@@ -83,7 +83,7 @@ void labelstep() {
   labelloc = labelptr;
   if (!found) return;  // entered by no pass 1: the line stays without a slot
   labslot &s = labtbl[size_t(labelptr)];
-  if (psudcls != P_SET) {
+  if (psudform().label != LB_SET) {
     if (s.def != ln) error(E_REDEF);
   } else {
     s.def = ln;

@@ -51,7 +51,39 @@ enum : uint8_t {
   P_NONE = 0,  // a machine instruction, no operation field, or one not in the table
   P_ORG, P_FCC, P_FDB, P_FCB, P_EQU, P_RMB, P_SET, P_SETDP,
   P_PAG, P_END, P_TTL, P_NAM, P_SPC, P_OPT,  // these do nothing and leave the operand unread
+  P_COUNT      // number of codes
 };
+
+// What a pseudo-operation does besides encoding its operand, the columns of its row in the
+// pseudo-operation table (fields.cpp): how its listing entry shows it, what value its label
+// takes, how far it moves the location counter. The first value of each column is that of every
+// machine instruction.
+enum : uint8_t {
+  LH_ADDRESS,  // head: the address and the object bytes
+  LH_VALUE,    // head: the operand value val (equ, set)
+};
+enum : uint8_t {
+  LT_OPERAND,  // operand column: the operand up to a blank
+  LT_NONE,     // no operand column: the text after the operation is comment
+  LT_STRING,   // a string up to its closing delimiter
+  LT_REST,     // the rest of the line
+};
+enum : uint8_t {
+  LB_LOCATION,  // the label takes the line's address
+  LB_VALUE,     // the operand value, E_NOLABEL without a label (equ)
+  LB_SET,       // likewise, and it may be set again: 0 before its first line, each line its own
+                // definition (set)
+  LB_ORIGIN,    // the new origin, in pass 1 (org)
+};
+enum : uint8_t {
+  AD_BYTES,  // the location counter moves by the line's bytes (org sets it first)
+  AD_VALUE,  // by the operand value (rmb)
+};
+struct pseudoform {
+  uint8_t head, text, label, advance;
+};
+// The columns of each pseudo-op code, P_NONE's those of a machine instruction.
+extern const std::array<pseudoform, P_COUNT> psudforms;
 
 // Error numbers, indexes of errmsg.
 enum : int {
@@ -109,8 +141,8 @@ extern uint8_t dpage;  // assumed direct page, the high byte of direct addresses
                        // before each pass), setdp -> bldaddr
 
 // The line's operation and object bytes.
-extern uint8_t psudcls;         // pseudo-op code of the line (P_ codes); srchopc -> driver,
-                                // labelstep, pseudo, listing
+extern uint8_t psudcls;         // pseudo-op code of the line (P_ codes); srchopc -> pseudo, and
+                                // through psudform to the driver, labelstep and the listing
 extern uint8_t objbuf[OBJMAX];  // object bytes of the line; srchopc, operand encoders ->
                                 // listing, object
 extern int objbufptr;           // number of bytes in objbuf; getopc, srchopc, operand encoders
@@ -196,6 +228,9 @@ inline uint64_t pack8(const char *s, int len, const std::array<uint8_t, 256> &ma
 // The character at the cursor; past the end of the line every read sees a NUL terminator.
 inline uint8_t ch() { return inbufptr < inbuflen ? inbuf[inbufptr] : 0; }
 
+// The columns of the line's operation: its pseudo-operation's, or a machine instruction's.
+inline const pseudoform &psudform() { return psudforms[psudcls]; }
+
 // Whether the build checks memory reads with AddressSanitizer (gcc and clang name it apart).
 #if defined(__SANITIZE_ADDRESS__)
 #define KORLIN_ASAN 1
@@ -248,10 +283,10 @@ void labreset();
 // Looks up the name in label (NUL-padded). Returns 1 with labelptr on its slot, or 0 with labelptr
 // on the free slot where it would be entered. Changes nothing else.
 int srchlabel();
-// The label step of the current pass for a line with a label (label, psudcls, lc, ln): pass 1
-// enters a new label with the value lc (0 on set lines) or marks a known one as defined on this
-// line; pass 2 reports E_REDEF for a definition on another line than the recorded one, except on
-// set lines, which record their own. Sets labelloc to the label's slot.
+// The label step of the current pass for a line with a label (label, its label column, lc, ln):
+// pass 1 enters a new label with the value lc (0 for LB_SET) or marks a known one as defined on
+// this line; pass 2 reports E_REDEF for a definition on another line than the recorded one,
+// except for LB_SET, where each line records its own. Sets labelloc to the label's slot.
 void labelstep();
 // Writes the symbol-table block to the listing: five entries a row in definition order, then the
 // number of labels. Nothing at all when there are no labels.
