@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "names.h"
 #include "state.h"
 
 #ifdef KORLIN_ASAN
@@ -62,58 +63,77 @@ void scanclean() {
   rdclean = rdpos + c;
 }
 
-// Puts the next line together in linebuf, byte by byte where CR, NUL or Ctrl-Z stand and across
-// the ends of blocks, and points inbuf at it. Returns false at the end of the file.
+// Ends the file where the reader stands: nothing after it is read.
+void endfile() {
+  rdend = true;
+  rdpos = rdlen;
+}
+
+// After a NUL: passes over the rest of the physical line, up to and including its line feed, or
+// up to a Ctrl-Z, which ends the file.
+void skipline() {
+  while (rdpos < rdlen || refill()) {
+    const uint8_t *q = rdbuf + rdpos;
+    const uint8_t *nl = static_cast<const uint8_t *>(std::memchr(q, '\n', rdlen - rdpos));
+    size_t span = nl ? size_t(nl - q) : rdlen - rdpos;
+    if (std::memchr(q, CTRLZ, span)) {
+      endfile();
+      return;
+    }
+    rdpos += span;
+    if (nl) {
+      ++rdpos;
+      return;
+    }
+  }
+}
+
+// Results of piece: the line goes on in the next piece, or it is complete.
+enum { PIECE_MORE, PIECE_DONE };
+
+// Adds the next piece of the line to linebuf at n: the plain bytes up to the line feed, in one
+// copy, then the byte that stopped them. The line is complete with its line feed, with LINEMAX
+// characters, after a NUL (the rest of its physical line passed over), at a Ctrl-Z and at the end
+// of the file; a CR is dropped and the end of the block refills it. Sets any when the line has
+// something to deliver, even if only its line feed.
+int piece(int &n, bool &any) {
+  if (rdpos == rdlen && !refill()) return PIECE_DONE;
+  if (rdpos >= rdclean) scanclean();
+  const uint8_t *p = rdbuf + rdpos;
+  size_t lim = std::min(rdclean - rdpos, size_t(LINEMAX - n));
+  const uint8_t *lf = static_cast<const uint8_t *>(std::memchr(p, '\n', lim));
+  size_t k = lf ? size_t(lf - p) : lim;
+  std::memcpy(linebuf + n, p, k);
+  n += int(k);
+  rdpos += k;
+  if (k) any = true;
+  if (lf) {
+    linebuf[n++] = '\n';
+    ++rdpos;
+    any = true;
+    return PIECE_DONE;
+  }
+  if (n >= LINEMAX) return PIECE_DONE;
+  if (rdpos == rdlen || !special(rdbuf[rdpos])) return PIECE_MORE;
+  uint8_t c = rdbuf[rdpos++];
+  if (c == '\r') return PIECE_MORE;
+  any = true;
+  if (c == CTRLZ) {
+    endfile();
+    any = n > 0;
+  } else {
+    skipline();  // a NUL ends the line's text
+  }
+  return PIECE_DONE;
+}
+
+// Puts the next line together in linebuf, piece by piece where CR, NUL or Ctrl-Z stand and across
+// the ends of blocks, and points inbuf at it, ended by a line feed and a NUL. Returns false at the
+// end of the file.
 bool readpieces() {
   int n = 0;
   bool any = false;
-  for (;;) {
-    if (rdpos == rdlen && !refill()) break;
-    if (rdpos >= rdclean) scanclean();
-    // Plain bytes up to the line feed are copied in one piece.
-    const uint8_t *p = rdbuf + rdpos;
-    size_t lim = std::min(rdclean - rdpos, size_t(LINEMAX - n));
-    const uint8_t *lf = static_cast<const uint8_t *>(std::memchr(p, '\n', lim));
-    size_t k = lf ? size_t(lf - p) : lim;
-    std::memcpy(linebuf + n, p, k);
-    n += int(k);
-    rdpos += k;
-    if (k) any = true;
-    if (lf) {
-      linebuf[n++] = '\n';
-      ++rdpos;
-      any = true;
-      break;
-    }
-    if (n >= LINEMAX) break;
-    if (rdpos == rdlen || !special(rdbuf[rdpos])) continue;
-    uint8_t c = rdbuf[rdpos++];
-    if (c == '\r') continue;
-    any = true;
-    if (c == CTRLZ) {
-      rdend = true;
-      rdpos = rdlen;
-      any = n > 0;
-      break;
-    }
-    // NUL: pass over the rest of the physical line, up to its line feed or a Ctrl-Z.
-    for (;;) {
-      if (rdpos == rdlen && !refill()) break;
-      const uint8_t *q = rdbuf + rdpos;
-      const uint8_t *nl = static_cast<const uint8_t *>(std::memchr(q, '\n', rdlen - rdpos));
-      size_t span = nl ? size_t(nl - q) : rdlen - rdpos;
-      if (std::memchr(q, CTRLZ, span)) {
-        rdend = true;
-        rdpos = rdlen;
-        break;
-      }
-      rdpos += span;
-      if (nl) {
-        ++rdpos;
-        break;
-      }
-    }
-    break;
+  while (piece(n, any) == PIECE_MORE) {
   }
   if (!any) return false;
   if (n == 0 || linebuf[n - 1] != '\n') linebuf[n++] = '\n';
@@ -160,24 +180,10 @@ bool readline() {
   return readpieces();
 }
 
-// Directory separators of a path on this host.
-#ifdef _WIN32
-constexpr const char *PATHSEPS = "/\\:";
-#else
-constexpr const char *PATHSEPS = "/";
-#endif
-
-// Position of the first "." in the file-name part of path (after the last directory separator),
-// or npos when that part has none. A "." in a directory name is not an extension.
-size_t extpos(const std::string &path) {
-  size_t sep = path.find_last_of(PATHSEPS);
-  return path.find('.', sep == std::string::npos ? 0 : sep + 1);
-}
-
 // The source file an argument names: ".asm" appended when its file name has no extension.
 std::string srcname(const char *arg) {
   std::string s = arg;
-  if (extpos(s) == std::string::npos) s += ".asm";
+  if (common::extpos(s) == std::string::npos) s += ".asm";
   return s;
 }
 
@@ -191,6 +197,29 @@ bool clobbers(const std::string &name, int argc, char **argv) {
 
 // Prints text on the console.
 void con(const char *text) { std::fputs(text, fpcon); }
+
+// Creates the listing and, through object(OBJ_OPEN), the object file, named after the first
+// source file: its name up to the first "." of its file-name part, with ".lst" and ".s19". An
+// output file that is one of the sources would destroy it before it is read: it counts as a file
+// that cannot be created, and neither output file is touched. A file that cannot be created is
+// reported on the console and gives false, with neither output open.
+bool openoutputs(int argc, char **argv) {
+  lfile = common::outname(argv[1], ".lst");
+  ofile = common::outname(argv[1], ".s19");
+  bool lclob = clobbers(lfile, argc, argv), oclob = !lclob && clobbers(ofile, argc, argv);
+  fpl = lclob || oclob ? nullptr : openoutput(lfile);
+  if (!fpl && !oclob) {
+    std::fprintf(fpcon, "listing file '%s' open error\n", lfile.c_str());
+    return false;
+  }
+  if (oclob || !object(OBJ_OPEN)) {
+    std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
+    if (fpl) std::fclose(fpl);
+    fpl = nullptr;
+    return false;
+  }
+  return true;
+}
 
 // Opens the source file of argument arg as fps, with sfile its name, and empties the reader's
 // block. A name that cannot be opened, or that is a directory, is reported on the console and
@@ -312,13 +341,13 @@ int stop() {
   return STATUS_FAIL;
 }
 
-}  // namespace
+// The result of startup for a run that goes on into the passes.
+constexpr int RUNNING = -1;
 
-void advreset() { passadv.clear(); }
-
-int run(int argc, char **argv, FILE *console) {
-  reset();
-  fpcon = console;
+// The start of a run: --help and --version answered when they are the only argument, the banner,
+// the command line checked, the first source file opened and the output files created beside it.
+// Returns RUNNING, or the exit status of a run that ends here (every file closed).
+int startup(int argc, char **argv) {
   fps = nullptr;
   const char *usage = "USAGE:korlin sourcefile[.asm] [sourcefile[.asm]...]\n";
   // As the only argument, --help and --version answer and touch no file.
@@ -338,74 +367,72 @@ int run(int argc, char **argv, FILE *console) {
     con(usage);
     return STATUS_FAIL;
   }
-
-  // Output names: the first argument up to the first "." of its file name; the directory part
-  // stays, so the outputs go beside the source.
-  std::string arg = argv[1];
-  std::string base = arg.substr(0, extpos(arg));
   if (!opensource(argv[1])) return STATUS_FAIL;
-  ofile = base + ".s19";
-  lfile = base + ".lst";
   argi = 1;
-  // An output file that is one of the sources would destroy it before it is read: it counts as
-  // a file that cannot be created, and neither output file is touched.
-  bool lclob = clobbers(lfile, argc, argv), oclob = !lclob && clobbers(ofile, argc, argv);
-  fpl = lclob || oclob ? nullptr : std::fopen(lfile.c_str(), "wb");
-  if (!fpl && !oclob) {
-    std::fprintf(fpcon, "listing file '%s' open error\n", lfile.c_str());
+  if (!openoutputs(argc, argv)) {
     std::fclose(fps);
+    fps = nullptr;
     return STATUS_FAIL;
   }
-  if (fpl) std::setvbuf(fpl, nullptr, _IONBF, 0);  // the listing is written a block at a time
-  if (oclob || !object(OBJ_OPEN)) {
-    std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
-    std::fclose(fps);
-    if (fpl) std::fclose(fpl);
-    return STATUS_FAIL;
-  }
+  return RUNNING;
+}
 
-  // Pass 1: labels get their values; nothing is written or reported. How far each line moves
-  // the location counter is kept, so pass 2 can tell when a line moved.
-  pass = 1;
-  int r, m;
-  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) {
-    inbufptr = 0;
-    ++ln;
-    uint16_t start = lc;
-    if (!iscomment()) {
-      assemble(m);
-      lc = nextlc(m);
-    }
-    passadv.push(uint16_t(lc - start));
-  }
-  if (r == SRC_FAIL) return stop();
-
-  // Pass 2: the same decisions with every label known; all output.
-  if (source(SRC_RESTART, argc, argv) == SRC_FAIL) return stop();
+// Sets up pass p (1 or 2): line number, location counter and direct page back to 0.
+void startpass(int p) {
+  pass = p;
   ln = 0;
   lc = 0;
   dpage = 0;
-  pass = 2;
-  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) {
-    inbufptr = 0;
-    ++ln;
-    if (iscomment()) {
-      listcomment();
-      continue;
-    }
-    uint16_t start = lc;
-    int n = assemble(m);
-    uint16_t next = nextlc(m);
-    // A line that leaves the location counter elsewhere than in pass 1 moved every later label.
-    if (!fwdrefseen && ln <= passadv.n && passadv.read(ln - 1) != uint16_t(next - start))
-      error(E_FWDREF);
-    if (m && n == C_UNKNOWN) error(E_OPCODE);
-    listline(n);
-    object(OBJ_LINE);
-    lc = next;
-  }
-  if (r == SRC_FAIL) return stop();
+}
 
+// The first steps of every line: the cursor to its start, the line counted.
+void newline() {
+  inbufptr = 0;
+  ++ln;
+}
+
+// One line of pass 1: assembled for its labels; how far it moved the location counter is kept.
+void pass1line() {
+  newline();
+  uint16_t start = lc;
+  if (!iscomment()) {
+    int m;
+    assemble(m);
+    lc = nextlc(m);
+  }
+  passadv.push(uint16_t(lc - start));
+}
+
+// Reports E_FWDREF for a line of pass 2 that moves the location counter from start to next by
+// another amount than in pass 1: it moved every later label. Once a run, and only for lines that
+// pass 1 saw.
+void checkmoved(uint16_t start, uint16_t next) {
+  if (!fwdrefseen && ln <= passadv.n && passadv.read(ln - 1) != uint16_t(next - start)) error(E_FWDREF);
+}
+
+// One line of pass 2: assembled with every label known, checked against pass 1, listed, and its
+// bytes handed to the object file.
+void pass2line() {
+  newline();
+  if (iscomment()) {
+    listcomment();
+    return;
+  }
+  int m;
+  uint16_t start = lc;
+  int n = assemble(m);
+  uint16_t next = nextlc(m);
+  checkmoved(start, next);
+  if (m && n == C_UNKNOWN) error(E_OPCODE);
+  listline(n);
+  object(OBJ_LINE);
+  lc = next;
+}
+
+// The end of a run after pass 2: the object file closed, the symbol table and the error total
+// written, the listing closed, a file that could not be written whole reported. Returns the exit
+// status: the error count (at most STATUS_MAX), or STATUS_FAIL after a write error.
+int finish() {
   bool objok = object(OBJ_CLOSE);
   symbollist();
   char buf[48];
@@ -421,6 +448,37 @@ int run(int argc, char **argv, FILE *console) {
   std::fflush(fpcon);
   if (!lstok || !objok) return STATUS_FAIL;
   return errors > STATUS_MAX ? STATUS_MAX : int(errors);
+}
+
+}  // namespace
+
+void advreset() { passadv.clear(); }
+
+FILE *openoutput(const std::string &name) {
+  FILE *f = std::fopen(name.c_str(), "wb");
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);  // written a block at a time
+  return f;
+}
+
+int run(int argc, char **argv, FILE *console) {
+  reset();
+  fpcon = console;
+  int status = startup(argc, argv);
+  if (status != RUNNING) return status;
+
+  // Pass 1: labels get their values; nothing is written or reported.
+  int r;
+  startpass(1);
+  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) pass1line();
+  if (r == SRC_FAIL) return stop();
+
+  // Pass 2: the same decisions with every label known; all output.
+  if (source(SRC_RESTART, argc, argv) == SRC_FAIL) return stop();
+  startpass(2);
+  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) pass2line();
+  if (r == SRC_FAIL) return stop();
+
+  return finish();
 }
 
 }  // namespace korlin

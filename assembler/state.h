@@ -408,6 +408,10 @@ void srecflush();
 // (OBJ_OPEN) or a write failed (OBJ_CLOSE), else true.
 bool object(int i);
 
+// Creates the output file name for writing, unbuffered (its writer hands it whole blocks): where
+// every output file of a run is opened. Returns null when it cannot be created.
+FILE *openoutput(const std::string &name);
+
 // The whole run: command line in, exit status out (the error count, STATUS_OK or STATUS_FAIL).
 // Console text goes to con.
 int run(int argc, char **argv, FILE *con = stdout);
