@@ -13,7 +13,9 @@
 namespace korlin {
 
 // Capacities.
-constexpr int LINEMAX = 254;   // characters of one source line (a longer line comes in pieces)
+// A line takes at most LINEMAX bytes of its physical line: 253 characters and the line feed, or,
+// of a longer physical line, a piece of 254 characters, to which the reader adds a line feed.
+constexpr int LINEMAX = 254;
 constexpr int INBUFSZ = 264;   // a line, the line feed it may get, the terminator, SLACK
 constexpr int LISTMAX = 253;   // characters of columnised text in a listing line
 constexpr int OBJMAX = 512;    // object bytes of one line (fcc strings can fill a whole line)
@@ -126,12 +128,13 @@ constexpr uint8_t INDIRBIT = 0x10;
 // AddressSanitizer.
 extern uint8_t *inbuf;          // current line; source reader -> field scans, expr, operand
                                 // parsers, listing
-extern int inbuflen;            // length of the line, its '\n' included; source reader -> ch
+extern int inbuflen;            // length of the line, its '\n' included; source reader -> ch,
+                                // expr, getreg, fcc, listing (format, listcomment)
 extern int inbufptr;            // the one scan cursor over inbuf: 0 by the driver for each
                                 // line, advanced by every scanning routine
 
 // Pass, line and location.
-extern int pass;       // 1 or 2; driver -> error, labelstep, org
+extern int pass;       // 1 or 2; driver -> error, labelstep, labelvalue (org)
 extern uint64_t ln;    // line number over all source files; driver -> error, labelstep,
                        // forward-reference tests, listing
 extern uint16_t lc;    // location counter, the address of the line's first byte; driver (0
@@ -145,9 +148,12 @@ extern uint8_t psudcls;         // pseudo-op code of the line (P_ codes); srchop
                                 // through psudform to the driver, labelstep and the listing
 extern uint8_t objbuf[OBJMAX];  // object bytes of the line; srchopc, operand encoders ->
                                 // listing, object
-extern int objbufptr;           // number of bytes in objbuf; getopc, srchopc, operand encoders
+extern int objbufptr;           // number of bytes in objbuf; getopc (0), srchopc (the table
+                                // bytes), operand encoders -> operand encoders (long branches,
+                                // bldaddr), driver (advance), listing, object
 extern uint16_t val;            // last operand value (for rmb the size, for equ and set the
-                                // label's value); operand encoders -> driver, listing
+                                // label's value); operand encoders -> driver (advance),
+                                // labelvalue, listing
 extern uint8_t indirflg;        // INDIRBIT inside "[ ]", else 0; memory operands -> bldaddr
 extern uint8_t idx;             // index register of the operand, an IDX_ code; index -> bldaddr
 
@@ -159,7 +165,8 @@ extern int opcpos;         // where the operation field starts in inbuf; getopc 
 extern int opclen;         // length of the whole operation field; getopc -> srchopc, listing
 extern uint64_t opckey;    // a field of up to 8 characters lowered, character i in bits
                            // 8i..8i+7; getopc -> srchopc
-extern int labelflg;       // 1 when the line has a label field; driver -> pseudo
+extern int labelflg;       // 1 when the line has a label field; driver -> driver (label step),
+                           // labelvalue
 extern int labelloc;       // label-table slot of the line's label; labelstep -> pseudo (org,
                            // equ, set store the label's value there)
 extern int labelptr;       // slot found by the last search, or the free slot where the name
@@ -171,14 +178,16 @@ extern uint64_t maxln;     // highest definition line used by the last expressio
 extern uint64_t errors;    // errors reported in pass 2; error -> driver (total, exit status)
 extern bool fwdrefseen;    // an E_FWDREF was reported in pass 2; error -> driver (which then
                            // reports no more lines that moved)
-extern FILE *fpl;          // listing file; driver
-extern FILE *fpo;          // object file; object
-extern FILE *fpcon;        // console (standard output unless a caller redirects it); run
+extern FILE *fpl;          // listing file; driver (opens, closes) -> listing writer (listflush)
+extern FILE *fpo;          // object file; object (OBJ_OPEN, OBJ_CLOSE) -> S-record writer,
+                           // driver (closes it when a run stops)
+extern FILE *fpcon;        // console (standard output unless a caller redirects it); run ->
+                           // driver, error
 extern std::string ofile;  // object file name; driver -> object
 
 // Puts every variable of the assembly state back into its start-up state, the label table, the
-// advance log of pass 1, the listing writer and the S-record writer included (console stream and open files excepted: the
-// driver owns those).
+// advance log of pass 1, the listing writer and the S-record writer included (console stream and
+// open files excepted: the driver owns those).
 void reset();
 // Empties the driver's log of how far each line of pass 1 moved the location counter.
 void advreset();
