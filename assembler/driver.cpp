@@ -20,7 +20,7 @@ namespace korlin {
 namespace {
 
 std::string sfile;  // source file being read; opensource
-std::string lfile;  // listing file name; run
+std::string lfile;  // listing file name; openoutputs -> finish
 int argi;           // argument whose file is being read, 1 for the first source file; source
 FILE *fps;          // the open source file, or null; opensource, source
 
