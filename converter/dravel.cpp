@@ -151,7 +151,7 @@ int16_t copyrun(int16_t leng) {
 // Reads n bytes (at most 4) into q as n calls of getbyte do, adding them to cksum: while their
 // characters stand plain in the block, taken from it directly, the rest through getbyte. For the
 // few bytes of a record's count, address and checksum, where copyrun's long runs do not pay.
-void getfew(unsigned char *q, size_t n) {
+inline void getfew(unsigned char *q, size_t n) {
   size_t k = 0;
   if (inlen - inptr >= 2 * n) {
     const unsigned char *p = inbuf + inptr;
@@ -167,6 +167,35 @@ void getfew(unsigned char *q, size_t n) {
   }
   for (; k < n; ++k) q[k] = getbyte();
 }
+
+}  // namespace
+
+int32_t getaddr(int len) {
+  const size_t n = size_t(len / 2);
+  int32_t a = 0;
+  if (inlen - inptr >= 2 * n) {  // the digits in the block: taken directly, checked once
+    const unsigned char *p = inbuf + inptr;
+    uint16_t marks = 0;
+    uint8_t ck = cksum;
+    for (size_t k = 0; k < n; ++k) {
+      const uint16_t hi = digtbl[p[2 * k]], lo = digtbl[p[2 * k + 1]];
+      marks |= hi | lo;
+      const uint8_t b = uint8_t(hi * 16 + lo);
+      a = a << 8 | b;
+      ck = uint8_t(ck + b);
+    }
+    if (!(marks & STOP)) {
+      inptr += 2 * n;
+      cksum = ck;
+      return a;
+    }
+    a = 0;
+  }
+  for (size_t k = 0; k < n; ++k) a = a << 8 | getbyte();
+  return a;
+}
+
+namespace {
 
 // Converts one data record whose "S" and type character i ("1" or "2") have been read: reads the
 // count and the address, places the record, copies its data bytes and tests its checksum.
@@ -291,15 +320,6 @@ uint8_t getbyte() {
   const uint8_t b = uint8_t(digtbl[c1] * 16 + digtbl[c2]);  // the mark bit falls off the byte
   cksum = uint8_t(cksum + b);
   return b;
-}
-
-int32_t getaddr(int len) {
-  unsigned char b[3];
-  const size_t n = size_t(len / 2);
-  getfew(b, n);
-  int32_t a = 0;
-  for (size_t k = 0; k < n; ++k) a = a << 8 | b[k];
-  return a;
 }
 
 void putbyte(uint8_t b) {
