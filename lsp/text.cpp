@@ -123,13 +123,15 @@ const std::vector<opname> &operations() {
       int cls;
       uint8_t code;
       const char *name = korlin::opcentry(i, cls, code);
-      opinfo o{true, cls == korlin::C_PSEUDO, K_OPERAND};
-      if (cls == korlin::C_INHERENT) o.kind = K_NONE;
+      // The operand column as the listing's formatter takes it.
+      const bool pseudo = cls == korlin::C_PSEUDO;
+      const uint8_t text = cls == korlin::C_INHERENT ? uint8_t(korlin::LT_NONE)
+                                                     : korlin::psudforms[pseudo ? code : uint8_t(korlin::P_NONE)].text;
+      opinfo o{true, pseudo, K_OPERAND};
+      if (text == korlin::LT_NONE) o.kind = K_NONE;
+      else if (text == korlin::LT_STRING) o.kind = K_STRING;
+      else if (text == korlin::LT_REST) o.kind = K_TEXT;
       else if (cls == korlin::C_PUSHPULL || cls == korlin::C_TFREXG) o.kind = K_REGISTERS;
-      else if (o.pseudo && (code == korlin::P_PAG || code == korlin::P_END || code == korlin::P_SPC))
-        o.kind = K_NONE;
-      else if (o.pseudo && code == korlin::P_FCC) o.kind = K_STRING;
-      else if (o.pseudo && code == korlin::P_TTL) o.kind = K_TEXT;
       v.push_back({name, o});
     }
     return v;
