@@ -181,18 +181,33 @@ bool readline() {
 }
 
 // The source file an argument names: ".asm" appended when its file name has no extension.
-std::string srcname(const char *arg) {
-  std::string s = arg;
-  if (common::extpos(s) == std::string::npos) s += ".asm";
-  return s;
-}
+std::string srcname(const char *arg) { return common::inname(arg, ".asm"); }
 
 // Whether the file name names one of the source files of the command line.
 bool clobbers(const std::string &name, int argc, char **argv) {
-  std::error_code ec;
   for (int i = 1; i < argc; ++i)
-    if (std::filesystem::equivalent(name, srcname(argv[i]), ec)) return true;
+    if (fio->samefile(name, srcname(argv[i]))) return true;
   return false;
+}
+
+// The host's files.
+FILE *hostsource(const std::string &name) {
+  FILE *f = std::fopen(name.c_str(), "rb");
+  std::error_code ec;
+  if (f && std::filesystem::is_directory(name, ec)) {
+    std::fclose(f);
+    f = nullptr;
+  }
+  return f;
+}
+FILE *hostoutput(const std::string &name) {
+  FILE *f = std::fopen(name.c_str(), "wb");
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);  // written a block at a time
+  return f;
+}
+bool hostsame(const std::string &a, const std::string &b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
 }
 
 // Prints text on the console.
@@ -226,14 +241,9 @@ bool openoutputs(int argc, char **argv) {
 // gives false.
 bool opensource(const char *arg) {
   sfile = srcname(arg);
-  fps = std::fopen(sfile.c_str(), "rb");
+  fps = fio->opensource(sfile);
   rdpos = rdlen = rdclean = 0;
   rdend = rderr = false;
-  std::error_code ec;
-  if (fps && std::filesystem::is_directory(sfile, ec)) {
-    std::fclose(fps);
-    fps = nullptr;
-  }
   if (!fps) std::fprintf(fpcon, "source file '%s' open error\n", sfile.c_str());
   return fps != nullptr;
 }
@@ -454,15 +464,14 @@ int finish() {
 
 void advreset() { passadv.clear(); }
 
-FILE *openoutput(const std::string &name) {
-  FILE *f = std::fopen(name.c_str(), "wb");
-  if (f) std::setvbuf(f, nullptr, _IONBF, 0);  // written a block at a time
-  return f;
-}
+const fileio hostfiles = {hostsource, hostoutput, hostsame};
 
-int run(int argc, char **argv, FILE *console) {
+FILE *openoutput(const std::string &name) { return fio->openoutput(name); }
+
+int run(int argc, char **argv, FILE *console, const fileio &io) {
   reset();
   fpcon = console;
+  fio = &io;
   int status = startup(argc, argv);
   if (status != RUNNING) return status;
 

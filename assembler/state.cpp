@@ -42,6 +42,7 @@ FILE *fpl;
 FILE *fpo;
 FILE *fpcon = stdout;
 std::string ofile;
+const fileio *fio = &hostfiles;
 
 namespace {
 
@@ -87,6 +88,7 @@ const std::array<uint8_t, 256> chlabel = chartbl(LABCHAR);
 const std::array<uint8_t, 256> chdigit = chartbl(DIGIT);
 
 void reset() {
+  fio = &hostfiles;
   inbuf = startline;
   std::memset(inbuf, 0, INBUFSZ);
   inbuf[0] = '\n';

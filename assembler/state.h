@@ -186,8 +186,8 @@ extern FILE *fpcon;        // console (standard output unless a caller redirects
 extern std::string ofile;  // object file name; driver -> object
 
 // Puts every variable of the assembly state back into its start-up state, the label table, the
-// advance log of pass 1, the listing writer and the S-record writer included (console stream and
-// open files excepted: the driver owns those).
+// advance log of pass 1, the listing writer and the S-record writer included, and fio to the
+// host's files (console stream and open files excepted: the driver owns those).
 void reset();
 // Empties the driver's log of how far each line of pass 1 moved the location counter.
 void advreset();
@@ -423,12 +423,27 @@ void srecflush();
 // (OBJ_OPEN) or a write failed (OBJ_CLOSE), else true.
 bool object(int i);
 
-// Creates the output file name for writing, unbuffered (its writer hands it whole blocks): where
-// every output file of a run is opened. Returns null when it cannot be created.
+// Where a run's sources come from and where its outputs go: the host's files for the command line
+// (hostfiles), or the caller's own (the language server holds the sources in memory and takes the
+// listing from there). Everything else about a run is the same.
+struct fileio {
+  // A stream that reads the source file name, or null when it cannot be opened (a folder cannot).
+  FILE *(*opensource)(const std::string &name);
+  // A stream that writes the output file name, created anew in place of any of that name, or null
+  // when it cannot be created. Its writer hands it whole blocks.
+  FILE *(*openoutput)(const std::string &name);
+  // Whether the names a and b name the same file.
+  bool (*samefile)(const std::string &a, const std::string &b);
+};
+extern const fileio hostfiles;  // the host's files: binary streams, the output ones unbuffered
+extern const fileio *fio;       // the files of the run; run -> opensource, openoutput, clobbers
+
+// Creates the output file name through fio: where every output file of a run is opened. Returns
+// null when it cannot be created.
 FILE *openoutput(const std::string &name);
 
 // The whole run: command line in, exit status out (the error count, STATUS_OK or STATUS_FAIL).
-// Console text goes to con.
-int run(int argc, char **argv, FILE *con = stdout);
+// Console text goes to con; the files are those of io.
+int run(int argc, char **argv, FILE *con = stdout, const fileio &io = hostfiles);
 
 }  // namespace korlin

@@ -20,4 +20,8 @@ size_t extpos(const std::string &path) {
 
 std::string outname(const std::string &path, const char *ext) { return path.substr(0, extpos(path)) + ext; }
 
+std::string inname(const std::string &path, const char *ext) {
+  return extpos(path) == std::string::npos ? path + ext : path;
+}
+
 }  // namespace common

@@ -15,4 +15,8 @@ size_t extpos(const std::string &path);
 // then ext (".lst", say). The directory part stays, so the output goes beside its input.
 std::string outname(const std::string &path, const char *ext);
 
+// The name of the input file that path names: path itself when its file-name part has an
+// extension, else path with ext (".asm", say) appended.
+std::string inname(const std::string &path, const char *ext);
+
 }  // namespace common
