@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "frame.h"
-#include "fuzzutil.h"
 #include "server.h"
 
 namespace {
@@ -42,7 +41,6 @@ std::vector<std::string> readall(const std::string &in, size_t chunk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  fuzzutil::workdir();
   const size_t chunk = 1 + data[0] % 64;
   const std::string in(reinterpret_cast<const char *>(data) + 1, size - 1);
   std::vector<std::string> whole = readall(in, in.size() + 1), cut = readall(in, chunk);

@@ -1,15 +1,15 @@
-// korlin run in-process on a program. The sources are handed to it as files in a private
-// temporary folder, named by their place in the program, and the listing is read back from there;
-// the console text goes to memory.
+// korlin run in-process on a program, with its files in memory: the sources handed to it as
+// texts under the names its command line gives them, the listing taken from what it wrote, the
+// console text gathered in memory. No file is read or written but through the text source.
 #include "assemble.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
 
+#include "memfiles.h"
+#include "names.h"
 #include "state.h"
 #include "text.h"
 
@@ -17,33 +17,7 @@ namespace korlinlsp {
 
 namespace {
 
-std::string workdir;  // the private folder, made on first use
-
 constexpr char CTRLZ = 0x1A;  // ends korlin's reading of a source
-
-bool writefile(const std::string &name, const std::string &text) {
-  FILE *f = std::fopen(name.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool readfile(const std::string &name, std::string &out) {
-  FILE *f = std::fopen(name.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  std::fclose(f);
-  return true;
-}
-
-// Replaces every occurrence of from in s by to.
-void replaceall(std::string &s, const std::string &from, const std::string &to) {
-  for (size_t i = 0; (i = s.find(from, i)) != std::string::npos; i += to.size())
-    s.replace(i, from.size(), to);
-}
 
 // Reads the listing's entries into r.listing: the line number, then the address and bytes, or the
 // value of an equ or set line; continuation lines add their bytes. Error lines, comment lines and
@@ -151,18 +125,7 @@ bool locateline(const asmresult &r, uint64_t ln, uint32_t &file, uint32_t &line)
 asmresult assemble(const program &p, const textsource &src) {
   auto t0 = std::chrono::steady_clock::now();
   asmresult r;
-  if (workdir.empty()) {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/korlin-lsp-XXXXXX";
-    if (!mkdtemp(&tmpl[0])) {
-      r.fails.push_back("no temporary folder for the sources");
-      return r;
-    }
-    workdir = tmpl;
-  }
-  // Each different file once, named by its first place in the program.
-  std::map<std::string, std::string> names;
-  std::vector<std::string> args{"korlin"};
+  korlin::memreset();
   uint64_t ln = 0;
   for (size_t i = 0; i < p.files.size(); ++i) {
     srcfile f;
@@ -171,38 +134,17 @@ asmresult assemble(const program &p, const textsource &src) {
     f.lines = f.found ? readerlines(f.text) : std::vector<uint32_t>{};
     f.first = ln;
     ln += f.lines.size();
-    auto it = names.find(f.path);
-    if (it == names.end()) {
-      std::string name = workdir + "/s" + std::to_string(i) + ".asm";
-      std::remove(name.c_str());
-      if (f.found) writefile(name, f.text);
-      it = names.emplace(f.path, name).first;
-    }
-    args.push_back(it->second);
+    // A file that has no text is not there, and korlin says so as it would on the command line.
+    if (f.found) korlin::memsources[sourcename(p.args[i])] = f.text;
     r.files.push_back(std::move(f));
   }
   r.listing.resize(size_t(ln) + 1);
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-
-  char *cbuf = nullptr;
-  size_t clen = 0;
-  FILE *con = open_memstream(&cbuf, &clen);
-  if (!con) {
-    r.fails.push_back("no memory for korlin's console");
-    return r;
-  }
-  r.status = korlin::run(int(args.size()), argv.data(), con);
-  std::fclose(con);
-  r.console.assign(cbuf, clen);
-  std::free(cbuf);
+  r.status = korlin::memrun(p.args, r.console);
   findnames(r);
   labels(r);
-  std::string lst;
-  if (readfile(workdir + "/s0.lst", lst)) readlisting(lst, r);
-  for (size_t i = 0; i < p.files.size(); ++i)
-    replaceall(r.console, "'" + args[i + 1] + "'", "'" + sourcename(p.args[i]) + "'");
+  auto lst = korlin::memoutputs.find(common::outname(p.args[0], ".lst"));
+  if (lst != korlin::memoutputs.end()) readlisting(lst->second, r);
+  korlin::memreset();
 
   // The console's lines: an error line for a line of the sources, else one that stopped the run.
   for (size_t i = 0; i < r.console.size();) {
@@ -226,13 +168,6 @@ asmresult assemble(const program &p, const textsource &src) {
   }
   r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   return r;
-}
-
-void assembleclose() {
-  if (workdir.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(workdir, ec);
-  workdir.clear();
 }
 
 }  // namespace korlinlsp

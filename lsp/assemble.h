@@ -66,10 +66,9 @@ struct asmresult {
 // file's), false when there is none.
 using textsource = std::function<bool(const std::string &path, std::string &out)>;
 
-// Assembles program p with korlin, each source's text from src.
+// Assembles program p with korlin, each source's text from src, in memory: the run reads and
+// writes no file.
 asmresult assemble(const program &p, const textsource &src);
-// Removes what assemble keeps between runs.
-void assembleclose();
 
 // The file index and reader-line index (from 0) of korlin's line ln, false when no file holds it.
 bool locateline(const asmresult &r, uint64_t ln, uint32_t &file, uint32_t &line);

@@ -1,15 +1,13 @@
 // The korlin.programs rule.
 #include "programs.h"
 
+#include "names.h"
+
 namespace korlinlsp {
 
 const char *const PROGRAMSFILE = "korlin.programs";
 
-std::string sourcename(const std::string &arg) {
-  size_t sep = arg.find_last_of('/');
-  bool ext = arg.find('.', sep == std::string::npos ? 0 : sep + 1) != std::string::npos;
-  return ext ? arg : arg + ".asm";
-}
+std::string sourcename(const std::string &arg) { return common::inname(arg, ".asm"); }
 
 std::string dirof(const std::string &path) {
   size_t sep = path.find_last_of('/');

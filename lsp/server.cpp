@@ -938,7 +938,6 @@ int run(int in, int out) {
     if (got <= 0) eof = true;
     else framefeed(input, buf.data(), size_t(got));
   }
-  assembleclose();
   return exitseen && shutdownseen ? EXIT_CLEAN : EXIT_NO_SHUTDOWN;
 }
 

@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -159,6 +160,9 @@ struct ProtocolTest : ::testing::Test {
     char tmpl[] = "/tmp/korlin-lsp-test-XXXXXX";
     ASSERT_TRUE(mkdtemp(tmpl));
     dir = tmpl;
+    // The server's temporary folder: it must stay empty, as the server writes no file.
+    fs::create_directory(dir / "tmp");
+    setenv("TMPDIR", (dir / "tmp").c_str(), 1);
     std::ofstream(dir / "korlin.programs") << "# the program\nprog lib\n";
     std::ofstream(dir / "prog.asm") << PROG;
     std::ofstream(dir / "lib.asm") << LIB;
@@ -290,10 +294,15 @@ TEST_F(ProtocolTest, EveryFeatureOnATwoFileProgram) {
   ASSERT_GE(data.size(), want.size());
   EXPECT_EQ(std::vector<int>(data.begin(), data.begin() + long(want.size())), want);
 
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));  // nothing kept in a temporary folder while it runs
   EXPECT_EQ(c.request("shutdown", nullptr)["result"], nullptr);
   EXPECT_EQ(c.request("textDocument/hover", at(prog, 3, 18))["error"]["code"], -32600);
   c.notify("exit", nullptr);
   EXPECT_EQ(c.status(), 0);
+  // No file was written: beside the sources, nor in the temporary folder.
+  std::set<std::string> files;
+  for (const auto &f : fs::recursive_directory_iterator(dir)) files.insert(fs::relative(f.path(), dir).string());
+  EXPECT_EQ(files, (std::set<std::string>{"korlin.programs", "lib.asm", "prog.asm", "tmp"}));
 }
 
 TEST_F(ProtocolTest, BadInputGetsErrorsOrEmptyAnswers) {
