@@ -43,7 +43,9 @@ extern "C" {
 
 // korlin with the source files of args; returns its exit status.
 EMSCRIPTEN_KEEPALIVE int webkorlin(const char *args, const char *con) {
-  return runprog(korlin::run, "korlin", args, con);
+  // The module's file system holds the page's files: the run takes them as the host's.
+  auto run = [](int argc, char **argv, std::FILE *console) { return korlin::run(argc, argv, console); };
+  return runprog(run, "korlin", args, con);
 }
 
 // dravel with the arguments of args; returns its exit status.
