@@ -73,15 +73,9 @@ void receive() {
 uint8_t aciaread(uint16_t a) {
   if (a == board.acia) {  // status
     receive();
-    if (!(board.asr & AS_RDRF) && board.rxend) {
-      if (!board.idle) {
-        board.idle = true;
-        board.idlesince = cpu.cycles;
-      }
-      if (cpu.cycles - board.idlesince >= uint64_t(IDLE_SECONDS) * board.clock) {
-        board.stop = STOP_INPUT;
-        cpu.limit = cpu.cycles;
-      }
+    if (!(board.asr & AS_RDRF) && board.rxend && endedpoll()) {
+      board.stop = STOP_INPUT;
+      cpu.limit = cpu.cycles;
     }
     return uint8_t(board.asr | (aciairq() ? AS_IRQ : 0));
   }
@@ -100,7 +94,7 @@ void aciawrite(uint16_t a, uint8_t v) {
     if ((v & AC_RESET) == AC_RESET) board.asr = AS_TDRE;
   } else {
     if (board.transmit) board.transmit(v);
-    board.idle = false;
+    transmitted();
   }
   updirq();
 }
@@ -256,6 +250,16 @@ void boardupdate() {
   if (board.acia != NODEV && (board.acr & AC_RXIRQ)) receive();
   updirq();
 }
+
+bool endedpoll() {
+  if (!board.idle) {
+    board.idle = true;
+    board.idlesince = cpu.cycles;
+  }
+  return cpu.cycles - board.idlesince >= uint64_t(IDLE_SECONDS) * board.clock;
+}
+
+void transmitted() { board.idle = false; }
 
 bool isloaded(uint16_t addr) { return board.loaded[addr >> 3] >> (addr & 7) & 1; }
 void markloaded(uint16_t addr) { board.loaded[addr >> 3] |= uint8_t(1 << (addr & 7)); }

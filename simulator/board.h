@@ -85,7 +85,13 @@ uint64_t boardnext(uint64_t limit);
 // the IRQ line.
 void boardupdate();
 
-// Whether the bytes at addr and addr+1 were loaded from a file.
+// Input that has ended was polled again (the receiver's status, a host call): returns true once
+// that has gone on, with nothing transmitted, for long enough that the run should end.
+bool endedpoll();
+// A byte was transmitted: the program is not just waiting for input.
+void transmitted();
+
+// Whether the byte at addr was loaded from a file; marks it so.
 bool isloaded(uint16_t addr);
 void markloaded(uint16_t addr);
 

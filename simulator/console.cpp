@@ -85,6 +85,7 @@ void consoleend() {
 }
 
 int inbyte(bool wait) {
+  (void)wait;  // only a terminal is asked without waiting
   if (inpos == inlen) {
 #ifndef _WIN32
     if (terminal && !wait) {

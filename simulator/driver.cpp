@@ -28,7 +28,7 @@ namespace {
 // Every message korsim prints on standard error, as printf formats (MSG_ codes).
 enum : int {
   MSG_USAGE, MSG_OPTION, MSG_VALUE, MSG_ADDRESS, MSG_RANGE, MSG_NUMBER, MSG_RANGES, MSG_BOARD,
-  MSG_OPEN, MSG_READ, MSG_TOOBIG, MSG_SREC, MSG_BINSIZE, MSG_NODATA, MSG_UNMAPPED, MSG_LISTING,
+  MSG_OPEN, MSG_READ, MSG_TOOBIG, MSG_SREC, MSG_BINBIG, MSG_BINSIZE, MSG_NODATA, MSG_UNMAPPED, MSG_LISTING,
   MSG_TRACEFILE, MSG_DUMP,
   END_SELF, END_VECTOR, END_WAIT, END_UNTIL, END_CYCLES, END_INPUT, END_CTRLC, END_HOSTSYNC,
   END_ILLEGAL,
@@ -46,6 +46,7 @@ const char *const msgtbl[] = {
     "file '%s' cannot be read",
     "file '%s' is larger than 16 MiB",
     "file '%s' line %lu: %s",
+    "file '%s' is larger than 64 KiB",
     "file '%s': %zu bytes from $%04X run past $FFFF",
     "file '%s' holds no data",
     "file '%s': $%04X is neither RAM nor ROM",
@@ -228,7 +229,11 @@ bool load(const options::file &f) {
   if (endswith(f.name, ".bin")) {
     uint16_t at = uint16_t(0x10000 - data.size());
     if (f.load && !optaddress("--load", f.load, &at)) return false;
-    if (data.size() > 0x10000 || (!f.load && data.empty()) || size_t(at) + data.size() > 0x10000) {
+    if (data.size() > 0x10000) {
+      say(MSG_BINBIG, f.name);
+      return false;
+    }
+    if (size_t(at) + data.size() > 0x10000) {
       say(MSG_BINSIZE, f.name, data.size(), unsigned(at));
       return false;
     }
@@ -477,7 +482,7 @@ int simulate(uint64_t maxcycles) {
       case EV_ILLEGAL: {
         char bytes[4 * sizeof cpu.evbytes + 1] = "";
         for (int i = 0; i < cpu.evlen; ++i)
-          std::snprintf(bytes + 4 * i, 5, i ? " $%02X" : "$%02X", cpu.evbytes[i]);
+          std::snprintf(bytes + std::strlen(bytes), 5, i ? " $%02X" : "$%02X", cpu.evbytes[i]);
         say(END_ILLEGAL, bytes, unsigned(cpu.evpc));
         return STATUS_ILLEGAL;
       }
@@ -509,9 +514,14 @@ int simulate(uint64_t maxcycles) {
           const uint16_t p0 = cpu.pc;
           if (cpu.evop == TRAP_SWI2) {
             outbyte(cpu.b);
+            transmitted();
           } else {
             const int c = inbyte(true);
             if (c < 0) {
+              if (endedpoll()) {
+                say(END_INPUT, unsigned(cpu.pc));
+                return STATUS_OK;
+              }
               cpu.cc |= CC_C;
             } else {
               cpu.b = uint8_t(c);

@@ -39,7 +39,7 @@ void keyof(const char *s, size_t n, char *key) {
 // "      AAAA OOOO", an error line "Line N:error ...", or "NNNNN" lines without an address.
 // Returns false when it is none of these.
 bool sourcepart(const std::string &l) {
-  if (l.compare(0, 5, "Line ") == 0) return true;
+  if (l.empty() || l.compare(0, 5, "Line ") == 0) return true;
   size_t d = 0;
   while (d < l.size() && std::isdigit(uint8_t(l[d]))) ++d;
   if (d == 0) {  // a continuation line
