@@ -10,6 +10,7 @@
 
 #include "asmrun.h"
 #include "disasm.h"
+#include "everycode.h"
 
 using namespace korsim;
 
@@ -20,26 +21,15 @@ struct instr {
   std::string text;
 };
 
-// Every opcode of the three pages with every byte after it, at $2000, followed by 12 34 56.
+// Every defined instruction, placed at $2000.
 std::vector<instr> everyinstruction() {
   std::vector<instr> all;
-  for (int page = 0; page < 3; ++page)
-    for (int op = 0; op < 256; ++op) {
-      if (page == 0 && (op == 0x10 || op == 0x11)) continue;
-      for (int pb = 0; pb < 256; ++pb) {
-        uint8_t code[8];
-        int n = 0;
-        if (page) code[n++] = uint8_t(0x0F + page);
-        code[n++] = uint8_t(op);
-        code[n++] = uint8_t(pb);
-        code[n++] = 0x12;
-        code[n++] = 0x34;
-        code[n++] = 0x56;
-        char text[64];
-        const int len = disasm(0x2000, code, text, sizeof text);
-        if (len) all.push_back({std::vector<uint8_t>(code, code + len), text});
-      }
-    }
+  everycode([&](const uint8_t *code, int) {
+    char text[64];
+    const int len = disasm(0x2000, code, text, sizeof text);
+    if (len) all.push_back({std::vector<uint8_t>(code, code + len), text});
+    return true;
+  });
   return all;
 }
 
