@@ -25,7 +25,10 @@ void (*iowrite)(uint16_t, uint8_t) = nowrite;
 namespace {
 
 // Bus access. RAM and ROM are read straight from the array; only device pages call out.
-inline uint8_t rd(uint16_t a) { return pagemap[a >> 8] == PG_IO ? ioread(a) : mem[a]; }
+inline uint8_t rd(uint16_t a) {
+  if (__builtin_expect(pagemap[a >> 8] == PG_IO, 0)) return ioread(a);
+  return mem[a];
+}
 inline void wr(uint16_t a, uint8_t v) {
   const uint8_t k = pagemap[a >> 8];
   if (k == PG_RAM)
@@ -444,12 +447,14 @@ uint8_t cpurun(uint64_t limit) {
       return cpu.event;
     }
     uint8_t op = fetch();
-    int page = 0;
+    const oprow *rows = optable.row[0];
+    bool page = false;  // a page $10 or $11 opcode
     if (op == 0x10 || op == 0x11) {
-      page = op - 0x0F;
+      rows = optable.row[op - 0x0F];
+      page = true;
       op = fetch();
     }
-    const oprow o = optable.row[page][op];
+    const oprow o = rows[op];
     unsigned cyc = o.cyc;
     uint16_t ea = 0;
     switch (o.m) {
