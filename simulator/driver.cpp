@@ -27,7 +27,7 @@ namespace {
 
 // Every message korsim prints on standard error, as printf formats (MSG_ codes).
 enum : int {
-  MSG_USAGE, MSG_OPTION, MSG_VALUE, MSG_ADDRESS, MSG_RANGE, MSG_NUMBER, MSG_RANGES, MSG_BOARD,
+  MSG_USAGE, MSG_OPTION, MSG_VALUE, MSG_ADDRESS, MSG_RANGE, MSG_NUMBER, MSG_TOOMANY, MSG_BOARD,
   MSG_OPEN, MSG_READ, MSG_TOOBIG, MSG_SREC, MSG_BINBIG, MSG_BINSIZE, MSG_NODATA, MSG_UNMAPPED, MSG_LISTING,
   MSG_TRACEFILE, MSG_DUMP,
   END_SELF, END_VECTOR, END_WAIT, END_UNTIL, END_CYCLES, END_INPUT, END_CTRLC, END_HOSTSYNC,
@@ -40,7 +40,7 @@ const char *const msgtbl[] = {
     "%s: '%s' is neither an address ($0000-$FFFF) nor a label of the listing",
     "%s: '%s' is not a range of whole pages, $xx00-$yyFF",
     "%s: '%s' is not a number from %" PRIu64 " to %" PRIu64,
-    "%s: more than 16 ranges",
+    "%s: given more than %d times",
     "%s",
     "file '%s' cannot be opened",
     "file '%s' cannot be read",
@@ -385,7 +385,7 @@ bool parse(int argc, char **argv) {
       const bool dump = a[2] == 'd';
       int &n = dump ? opt.ndump : opt.nuntil;
       if (n >= (dump ? MAXDUMPS : MAXUNTIL)) {
-        say(MSG_RANGES, a);
+        say(MSG_TOOMANY, a, dump ? MAXDUMPS : MAXUNTIL);
         return false;
       }
       (dump ? opt.dump : opt.until)[n++] = val;
@@ -393,7 +393,7 @@ bool parse(int argc, char **argv) {
       const bool ram = a[3] == 'a';
       int &n = ram ? opt.nram : opt.nrom;
       if (n >= MAXSPANS) {
-        say(MSG_RANGES, a);
+        say(MSG_TOOMANY, a, int(MAXSPANS));
         return false;
       }
       (ram ? opt.ram : opt.rom)[n++] = val;
@@ -650,13 +650,13 @@ int run(int argc, char **argv) {
     if (!load(f)) return STATUS_FAIL;
   if (opt.trace) {
     tracef = stderr;
-    if (opt.tracefile && !(tracef = std::fopen(opt.tracefile, "w"))) {
+    if (opt.tracefile && !(tracef = std::fopen(opt.tracefile, "wb"))) {
       say(MSG_TRACEFILE, opt.tracefile);
       return STATUS_FAIL;
     }
   } else if (opt.tracefile) {
     opt.trace = true;
-    if (!(tracef = std::fopen(opt.tracefile, "w"))) {
+    if (!(tracef = std::fopen(opt.tracefile, "wb"))) {
       say(MSG_TRACEFILE, opt.tracefile);
       return STATUS_FAIL;
     }
