@@ -7,28 +7,29 @@
 const LINEMAX = 254; // bytes of one line as korlin reads it
 const LF = 0x0a, CR = 0x0d, NUL = 0x00, CTRLZ = 0x1a;
 
-// The lines korlin reads from text (a file's contents, stored as UTF-8): for each, the line of the
-// text it starts in and the column there (both from 1; the column counts UTF-16 units, as the
-// editor does). A piece that starts inside a character starts at that character.
-export function readerLines(text) {
-  const bytes = new TextEncoder().encode(text);
+// The lines korlin reads from bytes (a file's contents): for each, the line of the file it starts
+// in and the column there, both from 1, as the editor counts them: in UTF-16 units of the text
+// the bytes are shown as (one a byte when singleByte, else the UTF-8 characters'), a CR before
+// an LF not counted (the editor shows that pair as a line break). A piece that starts inside a
+// character starts at that character.
+export function readerLines(bytes, singleByte = false) {
   // The text position of every byte offset that starts a character.
   const lineOf = new Int32Array(bytes.length + 1);
   const colOf = new Int32Array(bytes.length + 1);
   let line = 1, col = 1, b = 0;
-  for (const ch of text) {
-    const cp = ch.codePointAt(0);
-    const n = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-    for (let k = 0; k < n; ++k) {
+  while (b < bytes.length) {
+    const c = bytes[b];
+    const n = singleByte || c < 0xc0 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+    for (let k = 0; k < n && b + k < bytes.length; ++k) {
       lineOf[b + k] = line;
       colOf[b + k] = col;
     }
     b += n;
-    if (ch === '\n') {
+    if (c === LF) {
       ++line;
       col = 1;
-    } else {
-      col += ch.length;
+    } else if (c !== CR || bytes[b] !== LF) {
+      col += n === 4 ? 2 : 1;
     }
   }
   lineOf[b] = line;

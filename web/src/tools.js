@@ -17,7 +17,7 @@ export async function loadTools() {
   };
   const read = (name) => (name && m.FS.analyzePath(name).exists ? m.FS.readFile(name) : null);
 
-  // Assembles the files ([{ name, text }], in command-line order) as `korlin NAME...`, then
+  // Assembles the files ([{ name, bytes }], in command-line order) as `korlin NAME...`, then
   // converts the object file as `dravel NAME.s19`. Gives each console and status, the outputs
   // as { name, bytes } (null when not written) and the milliseconds each program took.
   function assemble(files) {
@@ -27,7 +27,7 @@ export async function loadTools() {
       m.FS.mkdir(WORK);
     }
     m.FS.chdir(WORK);
-    for (const f of files) m.FS.writeFile(f.name, f.text);
+    for (const f of files) m.FS.writeFile(f.name, f.bytes);
     const names = files.map((f) => f.name);
 
     let t = performance.now();

@@ -1,7 +1,8 @@
 // How long the page takes to assemble the 20,000-line benchmark source (bench/gensrc, as the
 // benchmark's smoke run makes it), beside the native korlin on the same file. Prints the figures
-// and keeps them in KORLIN_OUT/bench.txt; nothing is held to a limit. The page's files must
-// still equal the native ones.
+// and keeps them in KORLIN_OUT/bench.txt. The page's files must still equal the native ones, and
+// Assemble, from Ctrl+Enter until every pane is drawn, must take at most LIMIT milliseconds
+// (KORLIN_PAGE_LIMIT_MS, for a slower machine than the one it was set on).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -13,6 +14,7 @@ import { openPage, start } from './browser.mjs';
 const LINES = 20000;
 const LABELS = 1900;
 const RUNS = 7;
+const LIMIT = Number(process.env.KORLIN_PAGE_LIMIT_MS || 100);
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -38,14 +40,15 @@ try {
   await page.click('#tab-remove');
   const names = await page.$$eval('#tabs .tab-name', (l) => l.map((e) => e.textContent));
   assert.deepEqual(names, ['bench.asm']);
-  const korlinMs = [], dravelMs = [], totalMs = [];
+  const korlinMs = [], dravelMs = [], totalMs = [], drawnMs = [];
   for (let i = 1; i <= RUNS; ++i) {
-    await page.click('#assemble');
+    await page.keyboard.press('Control+Enter');
     await page.waitForSelector(`#results[data-run="${i}"]`);
     const d = await page.$eval('#results', (e) => ({ ...e.dataset }));
     korlinMs.push(Number(d.korlinMs));
     dravelMs.push(Number(d.dravelMs));
     totalMs.push(Number(d.totalMs));
+    drawnMs.push(Number(d.drawnMs));
   }
   const [d] = await Promise.all([page.waitForEvent('download'), page.click('#dl-lst')]);
   assert.ok(readFileSync(await d.path()).equals(readFileSync(path.join(dir, 'bench.lst'))));
@@ -58,10 +61,12 @@ try {
     `  korlin in the page (WebAssembly)      ${ms(median(korlinMs))}`,
     `  dravel in the page                    ${ms(median(dravelMs))}`,
     `  Assemble to all panes filled          ${ms(median(totalMs))}`,
+    `  Assemble, key to all panes drawn      ${ms(median(drawnMs))}   (at most ${LIMIT} ms)`,
     `  native korlin, whole process          ${ms(median(nativeMs))}`,
   ].join('\n');
   console.log(report);
   writeFileSync(path.join(process.env.KORLIN_OUT, 'bench.txt'), report + '\n');
+  assert.ok(median(drawnMs) <= LIMIT, `Assemble took ${median(drawnMs).toFixed(1)} ms from the key to all panes drawn`);
 } finally {
   await env.close();
   rmSync(dir, { recursive: true, force: true });

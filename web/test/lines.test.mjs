@@ -14,12 +14,12 @@ import { locate, readerLines } from '../src/lines.js';
 const korlin = process.env.KORLIN_NATIVE;
 const source = process.env.KORLIN_SOURCE;
 
-// Runs the native korlin on files ([{ name, text }]) in a new folder; gives its console text and
+// Runs the native korlin on files ([{ name, text or bytes }]) in a new folder; gives its console text and
 // its listing.
 function assemble(files) {
   const dir = mkdtempSync(path.join(tmpdir(), 'korlin-lines-'));
   try {
-    for (const f of files) writeFileSync(path.join(dir, f.name), f.text);
+    for (const f of files) writeFileSync(path.join(dir, f.name), f.bytes ?? f.text);
     let console = '';
     try {
       console = execFileSync(korlin, files.map((f) => f.name), { cwd: dir, encoding: 'latin1' });
@@ -96,8 +96,9 @@ function columns(line) {
 
 test('the editor finds every operation of the instruction table, and no other', () => {
   const table = readFileSync(path.join(source, 'assembler/fields.cpp'), 'utf8');
-  const rows = table.slice(table.indexOf('opctbl[] = {'), table.indexOf('};', table.indexOf('opctbl[] = {')));
-  const names = [...rows.matchAll(/\{"([^"]+)",\s*\d/g)].map((m) => m[1]);
+  // The rows of a table: each begins with its name, then a byte count or a pseudo-op code.
+  const rowsof = (t) => table.slice(table.indexOf(`${t}[] = {`), table.indexOf('};', table.indexOf(`${t}[] = {`)));
+  const names = ['psudtbl', 'opctbl'].flatMap((t) => [...rowsof(t).matchAll(/\{"([^"]+)",\s*(\d|P_)/g)].map((m) => m[1]));
   assert.ok(names.length > 100, `only ${names.length} rows read from the instruction table`);
   assert.deepEqual([...operations.keys()].sort(), [...names].sort());
 });
@@ -174,15 +175,18 @@ test('every line number korlin reports maps back to its file, line and column', 
     { name: 'after.asm', text: `\n${long(254)}` },
     { name: 'nulz.asm', text: ' nop\nx\0 a\u001a b\n zzI\n' }, // a Ctrl-Z after a NUL ends the file too
     { name: 'end.asm', text: ' zzG' },
+    // Shown as Latin-1, a byte is a character: the second piece starts in column 255.
+    { name: 'latin.asm', bytes: Buffer.from(`*${'\xe9'.repeat(253)} zzK\r\n zzL\n`, 'latin1') },
   ];
   // file, line, column (from 1) of the piece each mark is on
   const expected = {
     zz1: [0, 4, 1], zz2: [0, 5, 255], zz3: [0, 6, 509], zz4: [0, 7, 128], zz5: [0, 8, 1],
     zz6: [0, 9, 1], zz7: [0, 11, 1], zz8: [0, 12, 1], zzH: [0, 13, 260], zz9: [0, 14, 1],
-    zzB: [2, 2, 1], zzC: [2, 4, 1], zzJ: [2, 5, 2], zzD: [3, 2, 1], zzG: [6, 1, 1],
+    zzB: [2, 2, 1], zzC: [2, 4, 1], zzJ: [2, 5, 2], zzD: [3, 2, 1], zzG: [6, 1, 1], zzK: [7, 1, 255],
+    zzL: [7, 2, 1],
   };
   const { console, listing } = assemble(files);
-  const starts = files.map((f) => readerLines(f.text));
+  const starts = files.map((f) => (f.bytes ? readerLines(f.bytes, true) : readerLines(new TextEncoder().encode(f.text))));
   const counts = starts.map((s) => s.length);
   const where = (n) => locate(n, counts, (i) => starts[i]);
 
@@ -199,7 +203,7 @@ test('every line number korlin reports maps back to its file, line and column', 
     assert.deepEqual(where(reported[mark]), { file, line, col }, `${mark}, korlin's line ${reported[mark]}`);
 
   // korlin read as many lines as the page counts, and no more.
-  assert.deepEqual(counts, [20, 0, 5, 2, 2, 2, 1]);
+  assert.deepEqual(counts, [20, 0, 5, 2, 2, 2, 1, 3]);
   const last = Math.max(...texts.keys());
   assert.equal(counts.reduce((a, b) => a + b, 0), last);
   assert.equal(where(last + 1), null);

@@ -1,71 +1,14 @@
 // The page in headless Chromium, served on 127.0.0.1, against the native programs built from the
 // same sources: what the page shows and lets download must be the bytes korlin and dravel write.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openPage, start } from './browser.mjs';
-
-const source = process.env.KORLIN_SOURCE;
-const out = process.env.KORLIN_OUT;
-mkdirSync(out, { recursive: true });
-
-// Runs the native korlin on files ([{ name, text }], in this order), then dravel on its object
-// file; gives the console texts and every file the two wrote, by name.
-function native(files) {
-  const dir = mkdtempSync(path.join(tmpdir(), 'korlin-page-'));
-  try {
-    for (const f of files) writeFileSync(path.join(dir, f.name), f.text);
-    const run = (prog, args) => {
-      try {
-        return execFileSync(prog, args, { cwd: dir, encoding: 'utf8' });
-      } catch (e) {
-        return e.stdout; // korlin's exit status is its error count
-      }
-    };
-    const korlin = run(process.env.KORLIN_NATIVE, files.map((f) => f.name));
-    const base = files[0].name.replace(/\..*$/, '');
-    const dravel = run(process.env.DRAVEL_NATIVE, [`${base}.s19`]);
-    const file = (ext) => readFileSync(path.join(dir, `${base}.${ext}`));
-    return { korlin, dravel, lst: file('lst'), s19: file('s19'), bin: file('bin') };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
-
-const example = (name) => ({ name, text: readFileSync(path.join(source, 'examples', name), 'utf8') });
-
-// The README's first program, as it stands there (its indented lines).
-function sumProgram() {
-  const readme = readFileSync(path.join(source, 'README.md'), 'utf8').split('\n');
-  let i = readme.findIndex((l) => l.startsWith('Put this into `sum.asm`'));
-  assert.ok(i >= 0, 'README.md has no sum.asm');
-  while (!readme[i].startsWith('    ')) ++i;
-  const lines = [];
-  for (; readme[i].startsWith('    '); ++i) lines.push(readme[i].slice(4));
-  return lines.join('\n') + '\n';
-}
-
-// Assembles with Ctrl+Enter and waits for the results of that run.
-async function assemble(page, how = 'key') {
-  const run = Number((await page.getAttribute('#results', 'data-run')) || 0);
-  if (how === 'key') await page.keyboard.press('Control+Enter');
-  else await page.click('#assemble');
-  await page.waitForSelector(`#results[data-run="${run + 1}"]`);
-}
-
-// The bytes of a download link's file, with the name the page gives it.
-async function download(page, selector) {
-  const [d] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
-  return { name: d.suggestedFilename(), bytes: readFileSync(await d.path()) };
-}
-
-const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
-const tabNames = (page) => page.$$eval('#tabs .tab-name', (l) => l.map((e) => e.textContent));
-const activeTab = (page) => page.$eval('#tabs [aria-selected="true"] .tab-name', (e) => e.textContent);
+import { start } from './browser.mjs';
+import {
+  activeTab, assemble, download, example, fresh as freshPage, native, openExample, out, paneText, scrollPaneTo, sumProgram,
+  tabNames, text,
+} from './helpers.mjs';
 
 let env;
 const requests = [];
@@ -77,11 +20,7 @@ after(async () => {
 });
 
 // A page in a new context, with every request it makes recorded.
-async function fresh(viewport) {
-  const ctx = await env.browser.newContext({ viewport: viewport || { width: 1280, height: 800 }, acceptDownloads: true });
-  ctx.on('request', (r) => requests.push(r.url()));
-  return openPage(env, viewport, ctx);
-}
+const fresh = (viewport) => freshPage(env, { viewport, requests });
 
 test("the README's program, typed and assembled with Ctrl+Enter, gives the native files", async () => {
   const page = await fresh();
@@ -100,10 +39,10 @@ test("the README's program, typed and assembled with Ctrl+Enter, gives the nativ
   const want = native([{ name: 'sum.asm', text: program }]);
   assert.match(want.korlin, /Total errors=0/);
   // The listing pane holds the .lst as korlin writes it, CR LF line ends and all.
-  assert.equal(await text(page, '#listing'), want.lst.toString('utf8'));
+  assert.equal(await paneText(page, '#listing'), want.lst.toString('utf8'));
   assert.ok(want.lst.includes('\r\n'));
   assert.equal(await text(page, '#console'), want.korlin);
-  assert.equal(await text(page, '#srec'), want.s19.toString('utf8'));
+  assert.equal(await paneText(page, '#srec'), want.s19.toString('utf8'));
   assert.equal(await text(page, '#dravel-console'), want.dravel);
   assert.equal(await text(page, '#cmd-korlin'), '$ korlin sum.asm');
 
@@ -127,7 +66,7 @@ test("the README's program, typed and assembled with Ctrl+Enter, gives the nativ
 
 test('an error in the second file of two links to its line there, and a reload keeps the files', async () => {
   const page = await fresh();
-  await page.selectOption('#examples', 'hexdump.asm + board.asm');
+  await openExample(page, 'hexdump.asm + board.asm');
   assert.deepEqual(await tabNames(page), ['hexdump.asm', 'board.asm']);
   // In board.asm, a faulty line after line 9.
   await page.click('#tab-1');
@@ -154,7 +93,9 @@ test('an error in the second file of two links to its line there, and a reload k
   for (const pane of ['#console', '#listing']) {
     await page.click('#tab-0');
     assert.equal(await activeTab(page), 'hexdump.asm');
+    if (pane === '#listing') await scrollPaneTo(page, pane, ':error ');
     const link = page.locator(`${pane} a.errlink`);
+    await link.first().waitFor();
     assert.equal(await link.count(), 1);
     assert.equal(await link.getAttribute('data-where'), 'board.asm:10');
     await link.click();
@@ -175,7 +116,7 @@ test('an error in the second file of two links to its line there, and a reload k
   assert.equal(await activeTab(page), 'board.asm');
   await assemble(page);
   assert.equal(await text(page, '#console'), want.korlin);
-  assert.equal(await text(page, '#listing'), want.lst.toString('utf8'));
+  assert.equal(await paneText(page, '#listing'), want.lst.toString('utf8'));
   assert.deepEqual(page.errors, []);
 
   // Reset brings back the example as shipped.
@@ -187,7 +128,7 @@ test('an error in the second file of two links to its line there, and a reload k
 
 test('the tab order is the command-line order: add, rename, move and remove files', async () => {
   const page = await fresh();
-  await page.selectOption('#examples', 'messages.asm + board.asm');
+  await openExample(page, 'messages.asm + board.asm');
   // board.asm first: korlin board.asm messages.asm, named after board.asm.
   await page.click('#tab-1');
   await page.click('#tab-left');
@@ -220,7 +161,7 @@ test('the tab order is the command-line order: add, rename, move and remove file
   await assemble(page);
   want = native([files[0], { name: 'extra.asm', text: '\tfdb\tSTART\n' }, files[1]]);
   assert.equal(await text(page, '#console'), want.korlin);
-  assert.equal(await text(page, '#srec'), want.s19.toString('utf8'));
+  assert.equal(await paneText(page, '#srec'), want.s19.toString('utf8'));
 
   // F2 renames, and a name that is taken is refused.
   await page.focus('#tab-1');
@@ -228,6 +169,9 @@ test('the tab order is the command-line order: add, rename, move and remove file
   await page.keyboard.type('board');
   await page.keyboard.press('Enter');
   assert.match(await text(page, '#message'), /already is a file board\.asm/);
+  // The typed name stays to be corrected; Escape keeps the old one.
+  assert.equal(await page.inputValue('#tab-1 input'), 'board');
+  await page.keyboard.press('Escape');
   assert.deepEqual(await tabNames(page), ['board.asm', 'extra.asm', 'messages.asm']);
   // Removing it (the page asks first; the test says yes).
   await page.focus('#tab-1');

@@ -1,0 +1,240 @@
+// The editor: CodeMirror's setup for korlin's sources, one state per file holding the file's
+// text, the bytes it stands for (its encoding and line ends) and the error marks of the last
+// assembly (a gutter sign and a tinted line for each line with an error).
+import { EditorState, MapMode, RangeSet, RangeValue, StateEffect, StateField } from '@codemirror/state';
+import {
+  Decoration,
+  EditorView,
+  GutterMarker,
+  drawSelection,
+  gutter,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  highlightSpecialChars,
+  keymap,
+  lineNumbers,
+} from '@codemirror/view';
+import {
+  defaultKeymap,
+  history,
+  historyKeymap,
+  insertNewline,
+  insertTab,
+  simplifySelection,
+  temporarilySetTabFocusMode,
+} from '@codemirror/commands';
+import { indentUnit } from '@codemirror/language';
+import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
+
+import { ENCODINGS, decode, encode, lineEnds, unencodable, withLineEnds } from './bytes.js';
+import { korlinLanguage } from './language.js';
+
+// What the page does on the editor's own events: changed() after an edit, moved() after an edit
+// or a move of the cursor, refused(why) when typing is refused. Set once by configureEditor.
+let hooks = { changed() {}, moved() {}, refused() {} };
+
+// Sets the page's handlers of editor events (see hooks).
+export function configureEditor(h) {
+  hooks = h;
+}
+
+// ---- Error marks: where each error of the last assembly points, kept as a range over its line
+// that moves with the text while it is edited (a line typed above it or an Enter at its start
+// leaves it on its own text; a deleted line takes its mark with it), and from these a gutter sign
+// and a tinted line for every line that has one.
+
+// Replaces a file's marks: [{ key, line, col, messages }], key naming the mark for its links.
+export const setErrors = StateEffect.define();
+
+class ErrorSign extends GutterMarker {
+  constructor(messages) {
+    super();
+    this.messages = messages;
+  }
+  eq(other) {
+    return other.messages.join('\n') === this.messages.join('\n');
+  }
+  toDOM() {
+    const e = document.createElement('span');
+    e.className = 'err-sign';
+    e.textContent = '\u25CF';
+    e.title = this.messages.join('\n');
+    return e;
+  }
+}
+const errorLine = Decoration.line({ class: 'cm-errorLine' });
+
+// One mark: over its line's text (point on an empty line), neither end taking text typed there.
+class Target extends RangeValue {
+  constructor(key, col, messages, point) {
+    super();
+    this.key = key;
+    this.col = col;
+    this.messages = messages;
+    this.point = point;
+    this.startSide = 1;
+    this.endSide = point ? 1 : -1;
+    this.mapMode = MapMode.TrackDel;
+  }
+}
+
+// The gutter signs and line tints of targets in doc.
+function drawMarks(targets, doc) {
+  const byLine = new Map();
+  for (const it = targets.iter(); it.value; it.next()) {
+    const from = doc.lineAt(it.from).from;
+    if (!byLine.has(from)) byLine.set(from, []);
+    byLine.get(from).push(...it.value.messages);
+  }
+  const at = [...byLine.keys()].sort((x, y) => x - y);
+  return {
+    targets,
+    signs: RangeSet.of(at.map((f) => new ErrorSign(byLine.get(f)).range(f))),
+    lines: Decoration.set(at.map((f) => errorLine.range(f))),
+  };
+}
+
+const errorField = StateField.define({
+  create: () => ({ targets: RangeSet.empty, signs: RangeSet.empty, lines: Decoration.none }),
+  update(value, tr) {
+    let targets = value.targets;
+    let changed = false;
+    if (tr.docChanged && targets.size) {
+      targets = targets.map(tr.changes);
+      changed = true;
+    }
+    for (const e of tr.effects) {
+      if (!e.is(setErrors)) continue;
+      const doc = tr.state.doc;
+      targets = RangeSet.of(
+        e.value.filter((m) => m.line <= doc.lines).map((m) => {
+          const l = doc.line(m.line);
+          return new Target(m.key, m.col, m.messages, l.from === l.to).range(l.from, l.from === l.to ? l.from : l.to);
+        }),
+        true,
+      );
+      changed = true;
+    }
+    return changed ? drawMarks(targets, tr.state.doc) : value;
+  },
+  provide: (f) => EditorView.decorations.from(f, (v) => v.lines),
+});
+const errorGutter = gutter({
+  class: 'cm-errorGutter',
+  markers: (view) => view.state.field(errorField).signs,
+});
+
+// Where mark key of state now stands: { line, pos } (pos its column on that line), or null when
+// its line was deleted.
+export function markAt(state, key) {
+  for (const it = state.field(errorField).targets.iter(); it.value; it.next()) {
+    if (it.value.key !== key) continue;
+    const line = state.doc.lineAt(it.from);
+    return { line: line.number, pos: Math.min(it.from + it.value.col - 1, line.to) };
+  }
+  return null;
+}
+
+// ---- A file's bytes: the encoding its text is shown in, and its line ends.
+
+// Line ends that are not the file's usual one: a point before the LF of each such break, which
+// goes with that LF when it is deleted and stays before it when text is typed at the line's end.
+class OtherEnd extends RangeValue {}
+OtherEnd.prototype.point = true;
+OtherEnd.prototype.startSide = OtherEnd.prototype.endSide = 1;
+OtherEnd.prototype.mapMode = MapMode.TrackAfter;
+const otherEnd = new OtherEnd();
+
+// { enc, crlf, others }: the encoding (a key of ENCODINGS), whether the usual line end is CR LF,
+// and the breaks whose end is the other kind.
+const fileField = StateField.define({
+  create: () => ({ enc: 'utf-8', crlf: false, others: RangeSet.empty }),
+  update(value, tr) {
+    return tr.docChanged && value.others.size ? { ...value, others: value.others.map(tr.changes) } : value;
+  },
+});
+
+// The encoding's name and the usual line end of state's file, as the status line shows them.
+export function fileKind(state) {
+  const f = state.field(fileField);
+  return { enc: f.enc, crlf: f.crlf };
+}
+
+// The bytes of state's file: the text in its encoding, every line end as it was read, CR LF or
+// LF, and a new one as the file's usual end.
+export function fileBytes(state) {
+  const f = state.field(fileField);
+  const others = [];
+  for (const it = f.others.iter(); it.value; it.next())
+    if (state.sliceDoc(it.from, it.from + 1) === '\n') others.push(it.from);
+  return encode(withLineEnds(state.doc.toString(), f.crlf, others), f.enc);
+}
+
+// Typing (or pasting) a character the file's encoding cannot hold is refused: its bytes would
+// not be the ones shown.
+const keepEncodable = EditorState.transactionFilter.of((tr) => {
+  const { enc } = tr.startState.field(fileField);
+  if (!tr.docChanged || enc === 'utf-8') return tr;
+  let bad = null;
+  tr.changes.iterChanges((_fa, _ta, _fb, _tb, ins) => {
+    bad ??= unencodable(ins.toString(), enc);
+  });
+  if (bad === null) return tr;
+  hooks.refused(`"${bad}" is not a character of ${ENCODINGS[enc]}, the encoding this file is shown in.`);
+  return [];
+});
+
+// ---- Editor states.
+
+// A new editor state holding the file of bytes shown in encoding enc, with the page's editing
+// setup. Lines break at LF only: a lone CR is a character of the text, as it is for korlin.
+export function editorState(bytes, enc) {
+  const { text, crlf, others } = lineEnds(decode(bytes, enc));
+  return EditorState.create({
+    doc: text,
+    extensions: [
+      EditorState.lineSeparator.of('\n'),
+      fileField.init(() => ({ enc, crlf, others: RangeSet.of(others.map((p) => otherEnd.range(p))) })),
+      keepEncodable,
+      // Pasted CR LF pairs become line breaks, which take the file's usual end.
+      EditorView.clipboardInputFilter.of((t) => t.replace(/\r\n/g, '\n')),
+      lineNumbers(),
+      errorGutter,
+      highlightActiveLineGutter(),
+      highlightSpecialChars(),
+      history(),
+      drawSelection(),
+      highlightActiveLine(),
+      highlightSelectionMatches(),
+      search({ top: true }),
+      indentUnit.of('\t'),
+      EditorState.tabSize.of(8),
+      errorField,
+      korlinLanguage,
+      keymap.of([
+        // Enter starts the new line in column 1, where a label goes; Tab puts a tab between
+        // fields; Escape and then Tab leaves the editor.
+        { key: 'Enter', run: insertNewline },
+        { key: 'Tab', run: insertTab },
+        { key: 'Escape', run: (v) => simplifySelection(v) || temporarilySetTabFocusMode(v) },
+        ...defaultKeymap,
+        ...historyKeymap,
+        ...searchKeymap,
+      ]),
+      EditorView.contentAttributes.of({ 'aria-label': 'Source text' }),
+      EditorView.updateListener.of((u) => {
+        if (u.docChanged) hooks.changed();
+        if (u.docChanged || u.selectionSet) hooks.moved();
+      }),
+    ],
+  });
+}
+
+// The editor view, created by createEditor; it shows the open file's state.
+export let view = null;
+
+// Creates the editor view in parent.
+export function createEditor(parent) {
+  view = new EditorView({ parent });
+  return view;
+}

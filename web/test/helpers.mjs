@@ -1,0 +1,101 @@
+// What the page's tests share: the native programs run on the same files, and the steps and
+// readings of the page that every test makes.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { openPage } from './browser.mjs';
+
+export const source = process.env.KORLIN_SOURCE;
+export const out = process.env.KORLIN_OUT;
+mkdirSync(out, { recursive: true });
+
+// Runs the native korlin on files ([{ name, text or bytes }], in this order), then dravel on its object
+// file; gives the console texts and every file the two wrote, by name.
+export function native(files) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'korlin-page-'));
+  try {
+    for (const f of files) writeFileSync(path.join(dir, f.name), f.bytes ?? f.text);
+    const run = (prog, args) => {
+      try {
+        return execFileSync(prog, args, { cwd: dir, encoding: 'utf8' });
+      } catch (e) {
+        return e.stdout; // korlin's exit status is its error count
+      }
+    };
+    const korlin = run(process.env.KORLIN_NATIVE, files.map((f) => f.name));
+    const base = files[0].name.replace(/\..*$/, '');
+    const dravel = run(process.env.DRAVEL_NATIVE, [`${base}.s19`]);
+    const file = (ext) => readFileSync(path.join(dir, `${base}.${ext}`));
+    return { korlin, dravel, lst: file('lst'), s19: file('s19'), bin: file('bin') };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+export const example = (name) => ({ name, text: readFileSync(path.join(source, 'examples', name), 'utf8') });
+
+// The README's first program, as it stands there (its indented lines).
+export function sumProgram() {
+  const readme = readFileSync(path.join(source, 'README.md'), 'utf8').split('\n');
+  let i = readme.findIndex((l) => l.startsWith('Put this into `sum.asm`'));
+  assert.ok(i >= 0, 'README.md has no sum.asm');
+  while (!readme[i].startsWith('    ')) ++i;
+  const lines = [];
+  for (; readme[i].startsWith('    '); ++i) lines.push(readme[i].slice(4));
+  return lines.join('\n') + '\n';
+}
+
+// Assembles with Ctrl+Enter and waits for the results of that run.
+export async function assemble(page, how = 'key') {
+  const run = Number((await page.getAttribute('#results', 'data-run')) || 0);
+  if (how === 'key') await page.keyboard.press('Control+Enter');
+  else await page.click('#assemble');
+  await page.waitForSelector(`#results[data-run="${run + 1}"]`);
+}
+
+// The bytes of a download link's file, with the name the page gives it.
+export async function download(page, selector) {
+  const [d] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+  return { name: d.suggestedFilename(), bytes: readFileSync(await d.path()) };
+}
+
+export const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
+// The whole text of a pane drawn by an editor view (which draws only the lines in sight), found
+// from its element as CodeMirror's EditorView.findFromDOM finds it.
+export const paneText = (page, selector) =>
+  page.$eval(`${selector} .cm-content`, (e) => e.cmTile.root.view.state.sliceDoc());
+// Scrolls the pane drawn by an editor view to the first line holding needle.
+export const scrollPaneTo = (page, selector, needle) =>
+  page.$eval(
+    `${selector} .cm-content`,
+    (e, n) => {
+      const v = e.cmTile.root.view;
+      v.scrollDOM.scrollTop = v.lineBlockAt(v.state.doc.toString().indexOf(n)).top;
+    },
+    needle,
+  );
+// Opens the example of that label from the Examples menu.
+export async function openExample(page, label) {
+  await page.click('#examples');
+  await page.click(`#examples-menu [role="menuitem"]:text-is("${label}")`);
+}
+// Clicks selector (a button that opens a tab's name field) and types name into the field, Enter.
+export async function nameTab(page, selector, name) {
+  await page.click(selector);
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
+}
+export const tabNames = (page) => page.$$eval('#tabs .tab-name', (l) => l.map((e) => e.textContent));
+export const activeTab = (page) => page.$eval('#tabs [aria-selected="true"] .tab-name', (e) => e.textContent);
+
+// A page of its own context at viewport size (options: colorScheme, init, a script run in the
+// page before its own), the programs ready; requests, when given, collects every URL asked for.
+export async function fresh(env, { viewport = { width: 1280, height: 800 }, colorScheme, init, requests } = {}) {
+  const ctx = await env.browser.newContext({ viewport, colorScheme, acceptDownloads: true });
+  if (requests) ctx.on('request', (r) => requests.push(r.url()));
+  if (init) await ctx.addInitScript(init);
+  return openPage(env, viewport, ctx);
+}
