@@ -97,7 +97,11 @@ struct out {
   template <typename... T>
   void put(const char *fmt, T... v) {
     if (len + 1 >= size) return;
-    int k = std::snprintf(p + len, size - len, fmt, v...);
+    int k;
+    if constexpr (sizeof...(T) == 0)
+      k = std::snprintf(p + len, size - len, "%s", fmt);
+    else
+      k = std::snprintf(p + len, size - len, fmt, v...);
     if (k > 0) len += size_t(k) < size - len ? size_t(k) : size - len - 1;
   }
 };

@@ -69,7 +69,10 @@ static_assert(sizeof msgtbl / sizeof msgtbl[0] == END_ILLEGAL + 1, "a text for e
 template <typename... T>
 void say(int m, T... v) {
   std::fflush(stdout);
-  std::fprintf(stderr, msgtbl[m], v...);
+  if constexpr (sizeof...(T) == 0)
+    std::fputs(msgtbl[m], stderr);
+  else
+    std::fprintf(stderr, msgtbl[m], v...);
   std::fputc('\n', stderr);
 }
 
