@@ -13,6 +13,7 @@
 #include "cpu.h"
 #include "disasm.h"
 #include "fuzzutil.h"
+#include "optable.h"
 
 using namespace korsim;
 
@@ -84,8 +85,8 @@ result runonce(const uint8_t *data, size_t size) {
     }
     if (ev == EV_TRAP) {
       if (cpu.evop == TRAP_SYNC) break;
-      cpu.pc = uint16_t(cpu.pc + 2);  // host calls: nothing written or read here
-      cpu.cycles += 20;
+      cpu.pc = uint16_t(cpu.pc + 2);  // past swi2 or swi3: nothing written or read here
+      cpu.cycles += optable.row[cpu.evop == TRAP_SWI2 ? 1 : 2][0x3F].cyc;
     }
     if (ev == EV_SELF && !caninterrupt()) break;
     if (cpu.cycles == before && ev == EV_NONE && cpu.wait == W_RUN && lim > before)

@@ -502,6 +502,7 @@ uint8_t cpurun(uint64_t limit) {
       case OP_SYNC:
         if ((cpu.traps & TRAP_SYNC) && !(skip && start == skipat)) goto trap;
         cpu.wait = W_SYNC;
+        cpu.waitat = start;
         break;
       case OP_DAA: {
         const uint8_t a = cpu.a, hi = a >> 4, lo = a & 0x0F;
@@ -589,6 +590,7 @@ uint8_t cpurun(uint64_t limit) {
         cpu.cc = uint8_t((cpu.cc & rd(ea)) | CC_E);
         pushall();
         cpu.wait = W_CWAI;
+        cpu.waitat = start;
         break;
       case OP_MUL: {
         const uint16_t d = uint16_t(cpu.a * cpu.b);

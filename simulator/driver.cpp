@@ -79,6 +79,8 @@ void say(int m, T... v) {
 constexpr size_t FILEMAX = size_t(16) << 20;  // the largest file read
 constexpr uint64_t SLICE = 1 << 20;           // cycles between looks at Ctrl-C
 constexpr int MAXDUMPS = 64;
+constexpr int HOSTCALL_BYTES = 2;      // swi2 and swi3: a page prefix and their opcode,
+constexpr uint8_t HOSTCALL_OP = 0x3F;  // the same on pages $10 and $11
 constexpr int MAXUNTIL = 256;
 
 // The command line, as given (addresses are resolved once the listing is read).
@@ -531,8 +533,9 @@ int simulate(uint64_t maxcycles) {
               cpu.cc &= uint8_t(~CC_C);
             }
           }
-          cpu.pc = uint16_t(cpu.pc + 2);
-          cpu.cycles += optable.row[cpu.evop == TRAP_SWI2 ? 1 : 2][0x3F].cyc;
+          // As the instruction would have: its two bytes and its cycles.
+          cpu.pc = uint16_t(cpu.pc + HOSTCALL_BYTES);
+          cpu.cycles += optable.row[cpu.evop == TRAP_SWI2 ? 1 : 2][HOSTCALL_OP].cyc;
           if (opt.trace) traceline(c0, p0, code);
           break;
         }
@@ -550,7 +553,7 @@ int simulate(uint64_t maxcycles) {
           const bool can = caninterrupt() || (cpu.lines & LINE_IRQ);
           cpu.cc = cc;
           if (!can) {
-            say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(uint16_t(cpu.pc - (cpu.wait == W_SYNC ? 1 : 2))));
+            say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(cpu.waitat));
             return STATUS_OK;
           }
         }
