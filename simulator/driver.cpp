@@ -101,10 +101,10 @@ struct options {
 
 options opt;
 FILE *tracef;
-const char *loading;   // the file being placed
 int placefault;        // the first address outside RAM and ROM, or -1
 uint16_t lowest;       // the lowest address loaded
-bool anyloaded;
+bool anyloaded;        // a byte was loaded, from any file
+size_t placed;         // bytes the file being loaded placed
 
 // A number: decimal digits, or hexadecimal after "$" or "0x". False if s is not one or is above max.
 bool number(const char *s, uint64_t max, uint64_t *v) {
@@ -212,6 +212,7 @@ void place(uint16_t addr, uint8_t v) {
   markloaded(addr);
   if (!anyloaded || addr < lowest) lowest = addr;
   anyloaded = true;
+  ++placed;
 }
 
 bool endswith(const char *s, const char *ext) {
@@ -227,10 +228,8 @@ bool endswith(const char *s, const char *ext) {
 bool load(const options::file &f) {
   std::vector<uint8_t> data;
   if (!readfile(f.name, data)) return false;
-  loading = f.name;
   placefault = -1;
-  const bool was = anyloaded;
-  anyloaded = false;
+  placed = 0;
   if (endswith(f.name, ".bin")) {
     uint16_t at = uint16_t(0x10000 - data.size());
     if (f.load && !optaddress("--load", f.load, &at)) return false;
@@ -255,12 +254,10 @@ bool load(const options::file &f) {
     say(MSG_UNMAPPED, f.name, unsigned(placefault));
     return false;
   }
-  if (!anyloaded) {
+  if (!placed) {
     say(MSG_NODATA, f.name);
     return false;
   }
-  anyloaded = true;
-  (void)was;
   return true;
 }
 
