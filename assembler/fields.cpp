@@ -210,15 +210,6 @@ const opcindex opcidx;
 
 const std::array<pseudoform, P_COUNT> psudforms = formsbycode();
 
-int opccount() { return NOPC; }
-
-const char *opcentry(int i, int &cls, uint8_t &code) {
-  if (i < 0 || i >= NOPC) return nullptr;
-  const opcrow r = opcindex::row(i);
-  cls = r.cls;
-  code = r.b1;
-  return r.name;
-}
 
 uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot) {
   uint64_t mult = 0x9E3779B97F4A7C15ull;
@@ -233,6 +224,23 @@ uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot) {
     if (i == n) return mult;
     mult = (mult * 6364136223846793005ull + 1442695040888963407ull) | 1;
   }
+}
+
+bool psudrow(int r, const char **name, uint8_t *code) {
+  if (r < 0 || r >= NPSUD) return false;
+  *name = psudtbl[r].name;
+  *code = psudtbl[r].code;
+  return true;
+}
+
+bool opcrow(int r, const char **name, uint8_t *n, uint8_t *b1, uint8_t *b2, uint8_t *cls) {
+  if (r < 0 || r >= int(sizeof opctbl / sizeof opctbl[0])) return false;
+  *name = opctbl[r].name;
+  *n = opctbl[r].n;
+  *b1 = opctbl[r].b1;
+  *b2 = opctbl[r].b2;
+  *cls = opctbl[r].cls;
+  return true;
 }
 
 int getlabel() {

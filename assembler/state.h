@@ -283,12 +283,6 @@ int getopc();
 // entry's class is returned. Not found: C_UNKNOWN, objbuf empty, psudcls P_NONE. The cursor does
 // not move.
 int srchopc();
-// The number of names of the instruction table (the pseudo-operations' and the machine
-// instructions'), and name i of them (0 up to that number - 1, the pseudo-operations first), with
-// the class into cls and the first byte (the pseudo-op code of a C_PSEUDO name) into code; null
-// for any other i. For tools that list what the table holds.
-int opccount();
-const char *opcentry(int i, int &cls, uint8_t &code);
 
 // Label table: slots of a hash table by name, each with a name, a value and the line of its
 // definition; the order of first definition is kept beside them.
@@ -353,6 +347,14 @@ inline void eoctest(uint8_t c) {
 // the 2^bits slots, the slot of a key being the top bits of key times multiplier, and fills slot[]
 // with the key's index + 1 (0 where no key goes). A name table found through it costs one probe.
 uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot);
+// Row r of the machine instructions' table, for readers outside the assembler (the simulator's
+// disassembler): its mnemonic, byte count, bytes and class into the arguments. Returns false,
+// changing nothing, when r is not a row.
+bool opcrow(int r, const char **name, uint8_t *n, uint8_t *b1, uint8_t *b2, uint8_t *cls);
+// Row r of the pseudo-operations' table, for readers outside the assembler (the language server):
+// its name and pseudo-op code into the arguments. Returns false, changing nothing, when r is not a
+// row.
+bool psudrow(int r, const char **name, uint8_t *code);
 
 // One register as operands name it. The register table (regtbl) has a row for each name that a
 // register list, a register pair or an indexed operand can hold.

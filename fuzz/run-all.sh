@@ -9,7 +9,7 @@ build=${FUZZ_BUILD:-/tmp/korlin-fuzz}
 mkdir -p "$build"
 # Build once before the runs start side by side.
 "$here/run.sh" build || exit 1
-targets=(korlin line dravel)
+targets=(korlin line dravel korsim)
 if [ -x "$build/fuzz/fuzz_lsp" ]; then targets+=(lsp); else echo "fuzz lsp: not built (no nlohmann-json)"; fi
 pids=()
 for t in "${targets[@]}"; do

@@ -119,11 +119,9 @@ const char *const stylename[S_IGNORED + 1] = {
 const std::vector<opname> &operations() {
   static const std::vector<opname> ops = [] {
     std::vector<opname> v;
-    for (int i = 0; i < korlin::opccount(); ++i) {
-      int cls;
-      uint8_t code;
-      const char *name = korlin::opcentry(i, cls, code);
-      // The operand column as the listing's formatter takes it.
+    // Each name's operand column as the listing's formatter takes it: the pseudo-operation's form,
+    // none for an instruction without operand, registers for lists and pairs.
+    auto put = [&v](const char *name, int cls, uint8_t code) {
       const bool pseudo = cls == korlin::C_PSEUDO;
       const uint8_t text = cls == korlin::C_INHERENT ? uint8_t(korlin::LT_NONE)
                                                      : korlin::psudforms[pseudo ? code : uint8_t(korlin::P_NONE)].text;
@@ -133,7 +131,11 @@ const std::vector<opname> &operations() {
       else if (text == korlin::LT_REST) o.kind = K_TEXT;
       else if (cls == korlin::C_PUSHPULL || cls == korlin::C_TFREXG) o.kind = K_REGISTERS;
       v.push_back({name, o});
-    }
+    };
+    const char *name;
+    uint8_t code, n, b1, b2, cls;
+    for (int r = 0; korlin::psudrow(r, &name, &code); ++r) put(name, korlin::C_PSEUDO, code);
+    for (int r = 0; korlin::opcrow(r, &name, &n, &b1, &b2, &cls); ++r) put(name, cls, 0);
     return v;
   }();
   return ops;

@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../fuzz" && pwd)
 export FUZZ_BUILD=$1
 "$here/run.sh" build
-targets=(korlin line dravel)
+targets=(korlin line dravel korsim)
 [ -x "$FUZZ_BUILD/fuzz/fuzz_lsp" ] && targets+=(lsp)
 for t in "${targets[@]}"; do
   log=$FUZZ_BUILD/seeds-$t.log
