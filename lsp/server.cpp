@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cycles.h"
 #include "state.h"
 #include "text.h"
 
@@ -564,10 +565,22 @@ void hover(const json &id, const json &params) {
       md = "value `" + hex4(li.addr) + "`";
     } else {
       md = "`" + hex4(li.addr) + "`";
+      std::vector<uint8_t> bytes;
       if (!li.bytes.empty()) {
         md += ":";
-        for (size_t i = 0; i + 1 < li.bytes.size(); i += 2) md += " " + li.bytes.substr(i, 2);
+        for (size_t i = 0; i + 1 < li.bytes.size(); i += 2) {
+          md += " " + li.bytes.substr(i, 2);
+          bytes.push_back(uint8_t(korlin::chdigit[uint8_t(li.bytes[i])] << 4 | korlin::chdigit[uint8_t(li.bytes[i + 1])]));
+        }
       }
+      // A machine instruction's cycles (data bytes are no instruction).
+      uint32_t from, to;
+      linerange(f, uint32_t(k - 1), from, to);
+      for (const part &p : lineparts(f.text.data() + from, to - from))
+        if (p.field == F_OPERATION && p.style == S_OPERATION) {
+          std::string c = cycles(bytes);
+          if (!c.empty()) md += ", " + c;
+        }
     }
     md += " (line " + std::to_string(ln) + " of the listing)";
   }

@@ -2,6 +2,7 @@
 // korlin.programs rule, URIs and editor positions.
 #include <gtest/gtest.h>
 
+#include "cycles.h"
 #include "frame.h"
 #include "programs.h"
 #include "server.h"
@@ -104,4 +105,44 @@ TEST(Text, PositionsInUtf16) {
   EXPECT_EQ(offsetat(t, s, {0, 99}), 2u);   // past the end of its line
   EXPECT_EQ(offsetat(t, s, {9, 0}), 12u);   // past the last line
   EXPECT_EQ(offsetat(t, s, {1, 3}), 6u);    // inside the emoji: before it
+}
+
+// Cycle counts typed from the MC6809 datasheet's tables (base cycles, indexed-mode additions, one
+// a byte for push and pull), never taken from the simulator's table.
+TEST(Cycles, FromTheInstructionsBytes) {
+  struct row {
+    std::vector<uint8_t> bytes;
+    const char *want;
+  };
+  const row rows[] = {
+      {{0x12}, "2 cycles"},                                   // nop
+      {{0x86, 0x10}, "2 cycles"},                             // lda #$10
+      {{0x8E, 0xC0, 0x0F}, "3 cycles"},                       // ldx #
+      {{0x10, 0x8E, 0x12, 0x34}, "4 cycles"},                 // ldy #
+      {{0x11, 0x83, 0x00, 0x01}, "5 cycles"},                 // cmpu #
+      {{0x9D, 0x10}, "7 cycles"},                             // jsr <$10
+      {{0xBD, 0xC0, 0xB1}, "8 cycles"},                       // jsr $C0B1
+      {{0xA6, 0x84}, "4 cycles"},                             // lda ,x
+      {{0xA6, 0x05}, "5 cycles"},                             // lda 5,x
+      {{0xA6, 0x80}, "6 cycles"},                             // lda ,x+
+      {{0xA6, 0x81}, "7 cycles"},                             // lda ,x++
+      {{0xA6, 0x88, 0x10}, "5 cycles"},                       // lda 16,x
+      {{0xA6, 0x89, 0x01, 0x00}, "8 cycles"},                 // lda 256,x
+      {{0xA6, 0x86}, "5 cycles"},                             // lda a,x
+      {{0xA6, 0x9F, 0x12, 0x34}, "9 cycles"},                 // lda [$1234]
+      {{0x30, 0x8C, 0x10}, "5 cycles"},                       // leax 16,pcr
+      {{0x34, 0x16}, "9 cycles"},                             // pshs a,b,x
+      {{0x35, 0x80}, "7 cycles"},                             // puls pc
+      {{0x3D}, "11 cycles"},                                  // mul
+      {{0x16, 0x00, 0x10}, "5 cycles"},                       // lbra
+      {{0x10, 0x27, 0x00, 0x10}, "5 cycles, 6 when taken"},   // lbeq
+      {{0x10, 0x21, 0x00, 0x10}, "5 cycles"},                 // lbrn
+      {{0x27, 0xFE}, "3 cycles"},                             // beq
+      {{0x3B}, "6 cycles, 15 with the entire state"},         // rti
+      {{0x10, 0x3F}, "20 cycles"},                            // swi2
+      {{0x01}, ""},                                           // no instruction
+      {{}, ""},
+      {{0x10}, ""},                                           // a prefix alone
+  };
+  for (const row &r : rows) EXPECT_EQ(cycles(r.bytes), r.want) << ::testing::PrintToString(r.bytes);
 }

@@ -222,7 +222,9 @@ TEST_F(ProtocolTest, EveryFeatureOnATwoFileProgram) {
   json h = c.request("textDocument/hover", at(prog, 3, 18));
   EXPECT_EQ(h["result"]["contents"]["value"], "**PUTS** = `$C008` (49160), defined in lib.asm line 1");
   h = c.request("textDocument/hover", at(prog, 3, 9));
-  EXPECT_EQ(h["result"]["contents"]["value"].get<std::string>().substr(0, 16), "`$C003`: BD C0 0");
+  EXPECT_EQ(h["result"]["contents"]["value"], "`$C003`: BD C0 08, 8 cycles (line 4 of the listing)");
+  h = c.request("textDocument/hover", at(lib, 5, 10));  // fcc: data, no cycles
+  EXPECT_EQ(h["result"]["contents"]["value"], "`$C012`: 68 69 (line 12 of the listing)");
   h = c.request("textDocument/hover", at(prog, 5, 10));
   EXPECT_EQ(h["result"]["contents"]["value"].get<std::string>().substr(0, 13), "value `$0003`");
   EXPECT_EQ(c.request("textDocument/hover", at(prog, 0, 3))["result"], nullptr);
