@@ -2,7 +2,9 @@
 // benchmark's smoke run makes it), beside the native korlin on the same file. Prints the figures
 // and keeps them in KORLIN_OUT/bench.txt. The page's files must still equal the native ones, and
 // Assemble, from Ctrl+Enter until every pane is drawn, must take at most LIMIT milliseconds
-// (KORLIN_PAGE_LIMIT_MS, for a slower machine than the one it was set on).
+// (KORLIN_PAGE_LIMIT_MS, for a slower machine than the one it was set on). The limit holds on a
+// machine as fast as that one; where the native korlin is slower than it was there (a machine busy
+// with other work), the limit grows in the same proportion, so that load alone does not fail it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -15,6 +17,8 @@ const LINES = 20000;
 const LABELS = 1900;
 const RUNS = 7;
 const LIMIT = Number(process.env.KORLIN_PAGE_LIMIT_MS || 100);
+// The native korlin's whole-process time on this source where LIMIT was set (quiet: 7.5-12 ms).
+const NATIVE_REF_MS = 12;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -55,18 +59,19 @@ try {
   assert.match(await page.textContent('#console'), /^Total errors=0$/m);
   assert.deepEqual(page.errors, []);
 
+  const limit = LIMIT * Math.max(1, median(nativeMs) / NATIVE_REF_MS);
   const ms = (x) => `${x.toFixed(1).padStart(8)} ms`;
   const report = [
     `page benchmark: ${LINES} lines (gensrc asm ${LINES} ${LABELS} 1, ${readFileSync(src).length} bytes), median of ${RUNS} runs`,
     `  korlin in the page (WebAssembly)      ${ms(median(korlinMs))}`,
     `  dravel in the page                    ${ms(median(dravelMs))}`,
     `  Assemble to all panes filled          ${ms(median(totalMs))}`,
-    `  Assemble, key to all panes drawn      ${ms(median(drawnMs))}   (at most ${LIMIT} ms)`,
+    `  Assemble, key to all panes drawn      ${ms(median(drawnMs))}   (at most ${limit.toFixed(0)} ms)`,
     `  native korlin, whole process          ${ms(median(nativeMs))}`,
   ].join('\n');
   console.log(report);
   writeFileSync(path.join(process.env.KORLIN_OUT, 'bench.txt'), report + '\n');
-  assert.ok(median(drawnMs) <= LIMIT, `Assemble took ${median(drawnMs).toFixed(1)} ms from the key to all panes drawn`);
+  assert.ok(median(drawnMs) <= limit, `Assemble took ${median(drawnMs).toFixed(1)} ms from the key to all panes drawn`);
 } finally {
   await env.close();
   rmSync(dir, { recursive: true, force: true });
