@@ -190,7 +190,8 @@ bool clobbers(const std::string &name, int argc, char **argv) {
   return false;
 }
 
-// The host's files.
+// The host's files (hostfiles). A source: the file opened for reading in binary mode; a folder
+// is refused.
 FILE *hostsource(const std::string &name) {
   FILE *f = std::fopen(name.c_str(), "rb");
   std::error_code ec;
@@ -200,11 +201,13 @@ FILE *hostsource(const std::string &name) {
   }
   return f;
 }
+// An output: the file created in binary mode, unbuffered.
 FILE *hostoutput(const std::string &name) {
   FILE *f = std::fopen(name.c_str(), "wb");
   if (f) std::setvbuf(f, nullptr, _IONBF, 0);  // written a block at a time
   return f;
 }
+// The same file: both names lead to one file that exists.
 bool hostsame(const std::string &a, const std::string &b) {
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec);

@@ -210,7 +210,6 @@ const opcindex opcidx;
 
 const std::array<pseudoform, P_COUNT> psudforms = formsbycode();
 
-
 uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot) {
   uint64_t mult = 0x9E3779B97F4A7C15ull;
   for (;;) {
