@@ -168,6 +168,16 @@ uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot) {
   }
 }
 
+bool opcrow(int r, const char **name, uint8_t *n, uint8_t *b1, uint8_t *b2, uint8_t *cls) {
+  if (r < 0 || r >= NOPC) return false;
+  *name = opctbl[r].name;
+  *n = opctbl[r].n;
+  *b1 = opctbl[r].b1;
+  *b2 = opctbl[r].b2;
+  *cls = opctbl[r].cls;
+  return true;
+}
+
 int getlabel() {
   std::memset(label, 0, sizeof label);
   const uint8_t *const start = inbuf + inbufptr;

@@ -299,6 +299,10 @@ inline void eoctest(uint8_t c) {
 // the 2^bits slots, the slot of a key being the top bits of key times multiplier, and fills slot[]
 // with the key's index + 1 (0 where no key goes). A name table found through it costs one probe.
 uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot);
+// Row r of the instruction table, for readers outside the assembler (the simulator's
+// disassembler): its mnemonic, byte count, bytes and class into the arguments. Returns false,
+// changing nothing, when r is not a row.
+bool opcrow(int r, const char **name, uint8_t *n, uint8_t *b1, uint8_t *b2, uint8_t *cls);
 
 // A table of register names (lower case, at most 8 letters), each also packed into one number
 // (character i in bits 8i..8i+7), with a collision-free index by that number.

@@ -5,6 +5,7 @@
 ACIA	equ	$E000		control/status register
 ACIAD	equ	ACIA+1		data register
 TDRE	equ	$02		transmit data register empty
+STACK	equ	$0400		top of the stack, in RAM
 
 	setdp	$00
 	org	$0000
@@ -34,8 +35,6 @@ WAIT	ldb	ACIA
 
 MESSAGE	fcc	/Hello, 6809!/
 	fcb	13,10,0
-	rmb	64		stack space
-STACK	equ	*
 
 	org	$FFFE
 	fdb	START		reset vector

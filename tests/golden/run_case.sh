@@ -8,7 +8,9 @@
 #   in/      files copied into an empty work directory before the run (may be absent)
 #   out/     every file the work directory must hold after the run besides the untouched
 #            inputs, compared byte for byte
+#   stdin    what the run reads on standard input (absent: nothing, /dev/null)
 #   stdout   the expected console text, byte for byte
+#   stderr   the expected text on standard error, byte for byte (absent: not compared)
 #   status   the expected exit status
 # The expected .s19 files are read by an independent S-record reader in their own test
 # (srec_check.sh). With crlf, PROGRAM is a Windows program: every console line must end with
@@ -33,12 +35,16 @@ if [ -f "$case/args" ]; then
   while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case/args"
 fi
 
-(cd "$work" && "$prog" "${args[@]+"${args[@]}"}" > "$cap/stdout")
+input=/dev/null
+if [ -f "$case/stdin" ]; then input=$(cd "$case" && pwd)/stdin; fi
+(cd "$work" && "$prog" "${args[@]+"${args[@]}"}" < "$input" > "$cap/stdout" 2> "$cap/stderr")
 status=$?
 if [ "$console" = crlf ]; then
-  "$(dirname "$0")/crlf_to_lf.sh" "$cap/stdout" "$cap/stdout.lf" ||
-    { echo "$name: not the console text of a Windows program"; exit 1; }
-  mv "$cap/stdout.lf" "$cap/stdout"
+  for f in stdout stderr; do
+    "$(dirname "$0")/crlf_to_lf.sh" "$cap/$f" "$cap/$f.lf" ||
+      { echo "$name: not the console text of a Windows program ($f)"; exit 1; }
+    mv "$cap/$f.lf" "$cap/$f"
+  done
 fi
 
 # Files the run produced or changed.
@@ -55,6 +61,7 @@ if [ "${KORLIN_UPDATE:-0}" = 1 ]; then
     mkdir -p "$case/out/$(dirname -- "$f")"; cp -- "$work/$f" "$case/out/$f"
   done
   cp "$cap/stdout" "$case/stdout"
+  if [ -f "$case/stderr" ] || [ -s "$cap/stderr" ]; then cp "$cap/stderr" "$case/stderr"; fi
   echo "$status" > "$case/status"
   echo "updated $name"
   exit 0
@@ -67,6 +74,9 @@ if [ "$status" != "$want_status" ]; then
 fi
 if ! cmp -s "$cap/stdout" "$case/stdout"; then
   echo "$name: console text differs:"; diff "$case/stdout" "$cap/stdout" | head -40; fail=1
+fi
+if [ -f "$case/stderr" ] && ! cmp -s "$cap/stderr" "$case/stderr"; then
+  echo "$name: standard error differs:"; diff "$case/stderr" "$cap/stderr" | head -40; fail=1
 fi
 for f in "${produced[@]+"${produced[@]}"}"; do
   if [ ! -f "$case/out/$f" ]; then echo "$name: unexpected output file $f"; fail=1; fi

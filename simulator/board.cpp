@@ -1,0 +1,270 @@
+// The board: memory map, ACIA, PIA and tick over the core's bus.
+#include "board.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu.h"
+
+namespace korsim {
+
+boardstate board;
+
+namespace {
+
+// ACIA status and control bits.
+enum : uint8_t {
+  AS_RDRF = 0x01,  // receive data register full
+  AS_TDRE = 0x02,  // transmit data register empty
+  AS_IRQ = 0x80,   // interrupt request
+  AC_RESET = 0x03,    // counter divide bits both set: master reset
+  AC_TXMASK = 0x60,   // transmit control
+  AC_TXIRQ = 0x20,    // transmit control 01: RTS low, transmit interrupt enabled
+  AC_RXIRQ = 0x80,    // receive interrupt enable
+};
+// PIA control register bits.
+enum : uint8_t {
+  PC_C1IRQ = 0x01,  // C1 interrupt enable
+  PC_DATA = 0x04,   // the data register, not the direction register, at the port address
+  PC_FLAG1 = 0x80,  // C1 edge seen
+  PC_FLAG2 = 0x40,  // C2 edge seen
+  PC_FLAGS = 0xC0,
+};
+
+// Cycles a received character takes (10 bits at 9600 baud) and how long input that has ended
+// may be polled, in seconds of the board's clock, before the run ends.
+constexpr uint32_t BAUD_CHARS = 960;
+constexpr uint32_t IDLE_SECONDS = 5;
+
+uint64_t chartime() { return board.clock / BAUD_CHARS ? board.clock / BAUD_CHARS : 1; }
+
+bool inacia(uint16_t a) { return board.acia != NODEV && uint16_t(a - board.acia) < 2; }
+bool inpia(uint16_t a) { return board.pia != NODEV && uint16_t(a - board.pia) < 4; }
+
+bool aciairq() {
+  const bool rx = (board.acr & AC_RXIRQ) && (board.asr & AS_RDRF);
+  const bool tx = (board.acr & AC_TXMASK) == AC_TXIRQ && (board.asr & AS_TDRE);
+  return rx || tx;
+}
+bool piairq() {
+  return ((board.cra & PC_FLAG1) && (board.cra & PC_C1IRQ)) ||
+         ((board.crb & PC_FLAG1) && (board.crb & PC_C1IRQ));
+}
+void updirq() {
+  const bool irq = (board.acia != NODEV && aciairq()) || (board.pia != NODEV && piairq());
+  cpu.lines = uint8_t(irq ? cpu.lines | LINE_IRQ : cpu.lines & ~LINE_IRQ);
+}
+
+// Lets the receiver take the next byte when its register is empty and a character time has
+// passed since the last was read.
+void receive() {
+  if ((board.asr & AS_RDRF) || board.rxend || cpu.cycles < board.nextrx || !board.receive) return;
+  const int c = board.receive();
+  if (c == RX_END) {
+    board.rxend = true;
+  } else if (c >= 0) {
+    board.ardr = uint8_t(c);
+    board.asr |= AS_RDRF;
+  } else {
+    board.nextrx = cpu.cycles + chartime();  // nothing yet: look again a character later
+  }
+}
+
+uint8_t aciaread(uint16_t a) {
+  if (a == board.acia) {  // status
+    receive();
+    if (!(board.asr & AS_RDRF) && board.rxend && endedpoll()) {
+      board.stop = STOP_INPUT;
+      cpu.limit = cpu.cycles;
+    }
+    return uint8_t(board.asr | (aciairq() ? AS_IRQ : 0));
+  }
+  const uint8_t v = board.ardr;
+  if (board.asr & AS_RDRF) {
+    board.asr &= uint8_t(~AS_RDRF);
+    board.nextrx = cpu.cycles + chartime();
+    updirq();
+  }
+  return v;
+}
+
+void aciawrite(uint16_t a, uint8_t v) {
+  if (a == board.acia) {
+    board.acr = v;
+    if ((v & AC_RESET) == AC_RESET) board.asr = AS_TDRE;
+  } else {
+    if (board.transmit) board.transmit(v);
+    transmitted();
+  }
+  updirq();
+}
+
+uint8_t piaread(uint16_t a) {
+  switch (a - board.pia) {
+    case 0:
+      if (!(board.cra & PC_DATA)) return board.ddra;
+      board.cra &= uint8_t(~PC_FLAGS);
+      updirq();
+      return piaporta();
+    case 1: return board.cra;
+    case 2:
+      if (!(board.crb & PC_DATA)) return board.ddrb;
+      board.crb &= uint8_t(~PC_FLAGS);
+      updirq();
+      return piaportb();
+    default: return board.crb;
+  }
+}
+
+void piawrite(uint16_t a, uint8_t v) {
+  switch (a - board.pia) {
+    case 0: (board.cra & PC_DATA ? board.ora : board.ddra) = v; break;
+    case 1: board.cra = uint8_t((board.cra & PC_FLAGS) | (v & ~PC_FLAGS)); break;
+    case 2: (board.crb & PC_DATA ? board.orb : board.ddrb) = v; break;
+    default: board.crb = uint8_t((board.crb & PC_FLAGS) | (v & ~PC_FLAGS)); break;
+  }
+  updirq();
+}
+
+uint8_t devread(uint16_t a) {
+  if (inacia(a)) return aciaread(a);
+  if (inpia(a)) return piaread(a);
+  return mem[a];
+}
+
+void devwrite(uint16_t a, uint8_t v) {
+  if (inacia(a))
+    aciawrite(a, v);
+  else if (inpia(a))
+    piawrite(a, v);
+  else if (board.under[a >> 8] == PG_RAM)
+    mem[a] = v;
+}
+
+void devreset() {
+  board.acr = 0;
+  board.asr = AS_TDRE;
+  board.ardr = 0;
+  board.nextrx = 0;
+  board.rxend = false;
+  board.idle = false;
+  board.idlesince = 0;
+  board.ora = board.ddra = board.cra = board.orb = board.ddrb = board.crb = 0;
+  board.ticks = 0;
+  board.nexttick = board.tick ? board.clock / board.tick : UINT64_MAX;
+  board.stop = STOP_NONE;
+}
+
+bool overlap(span a, span b) { return a.lo <= b.hi && b.lo <= a.hi; }
+
+}  // namespace
+
+void boarddefault() {
+  cpuclear();
+  board = boardstate{};
+  board.ram[0] = {0x0000, 0xBFFF};
+  board.nram = 1;
+  board.rom[0] = {0xC000, 0xFFFF};
+  board.nrom = 1;
+  board.acia = 0xE000;
+  board.pia = 0xE010;
+  board.tick = 50;
+  board.clock = 1000000;
+}
+
+void boardhost() {
+  boarddefault();
+  board.ram[0] = {0x0000, 0xFFFF};
+  board.nrom = 0;
+  board.acia = board.pia = NODEV;
+  board.tick = 0;
+}
+
+const char *boardmap() {
+  static char msg[96];
+  for (int i = 0; i < board.nram; ++i)
+    for (int j = 0; j < board.nrom; ++j)
+      if (overlap(board.ram[i], board.rom[j])) {
+        std::snprintf(msg, sizeof msg, "RAM $%04X-$%04X and ROM $%04X-$%04X overlap",
+                      board.ram[i].lo, board.ram[i].hi, board.rom[j].lo, board.rom[j].hi);
+        return msg;
+      }
+  if (board.acia != NODEV && board.pia != NODEV &&
+      overlap({uint16_t(board.acia), uint16_t(board.acia + 1)},
+              {uint16_t(board.pia), uint16_t(board.pia + 3)})) {
+    std::snprintf(msg, sizeof msg, "the ACIA at $%04X and the PIA at $%04X overlap", board.acia,
+                  board.pia);
+    return msg;
+  }
+  std::memset(pagemap, PG_NONE, sizeof pagemap);
+  std::memset(mem, 0xFF, sizeof mem);
+  for (int i = 0; i < board.nram; ++i)
+    for (int p = board.ram[i].lo >> 8; p <= board.ram[i].hi >> 8; ++p) {
+      pagemap[p] = PG_RAM;
+      std::memset(mem + p * 256, 0, 256);
+    }
+  for (int i = 0; i < board.nrom; ++i)
+    for (int p = board.rom[i].lo >> 8; p <= board.rom[i].hi >> 8; ++p) pagemap[p] = PG_ROM;
+  std::memcpy(board.under, pagemap, sizeof pagemap);
+  if (board.acia != NODEV) pagemap[board.acia >> 8] = pagemap[(board.acia + 1) >> 8 & 0xFF] = PG_IO;
+  if (board.pia != NODEV) pagemap[board.pia >> 8] = pagemap[(board.pia + 3) >> 8 & 0xFF] = PG_IO;
+  ioread = devread;
+  iowrite = devwrite;
+  std::memset(board.loaded, 0, sizeof board.loaded);
+  devreset();
+  return nullptr;
+}
+
+bool caninterrupt() {
+  bool irq = false;
+  if (board.acia != NODEV) {
+    const bool rx = (board.acr & AC_RXIRQ) && ((board.asr & AS_RDRF) || !board.rxend);
+    const bool tx = (board.acr & AC_TXMASK) == AC_TXIRQ;
+    irq = rx || tx;
+  }
+  if (board.pia != NODEV) {
+    if ((board.cra & PC_C1IRQ) && (board.tick || (board.cra & PC_FLAG1))) irq = true;
+    if ((board.crb & PC_C1IRQ) && (board.crb & PC_FLAG1)) irq = true;
+  }
+  return irq && !(cpu.cc & CC_I);
+}
+
+uint64_t boardnext(uint64_t limit) {
+  uint64_t t = limit;
+  if (board.pia != NODEV && board.nexttick < t) t = board.nexttick;
+  if (board.acia != NODEV && (board.acr & AC_RXIRQ) && !(board.asr & AS_RDRF) && !board.rxend) {
+    const uint64_t rx = board.nextrx > cpu.cycles ? board.nextrx : cpu.cycles + chartime();
+    if (rx < t) t = rx;
+  }
+  return t;
+}
+
+void boardupdate() {
+  if (board.tick) {
+    while (cpu.cycles >= board.nexttick) {
+      ++board.ticks;
+      if (board.pia != NODEV) board.cra |= PC_FLAG1;
+      board.nexttick = (board.ticks + 1) * board.clock / board.tick;
+    }
+  }
+  if (board.acia != NODEV && (board.acr & AC_RXIRQ)) receive();
+  updirq();
+}
+
+bool endedpoll() {
+  if (!board.idle) {
+    board.idle = true;
+    board.idlesince = cpu.cycles;
+  }
+  return cpu.cycles - board.idlesince >= uint64_t(IDLE_SECONDS) * board.clock;
+}
+
+void transmitted() { board.idle = false; }
+
+bool isloaded(uint16_t addr) { return board.loaded[addr >> 3] >> (addr & 7) & 1; }
+void markloaded(uint16_t addr) { board.loaded[addr >> 3] |= uint8_t(1 << (addr & 7)); }
+
+uint8_t piaporta() { return uint8_t((board.ora & board.ddra) | ~board.ddra); }
+uint8_t piaportb() { return uint8_t((board.orb & board.ddrb) | ~board.ddrb); }
+
+}  // namespace korsim

@@ -1,0 +1,102 @@
+// The board around the core: the memory map (RAM, ROM, nothing), a 6850 ACIA, a 6821 PIA, the
+// CA1 tick and the clock. It knows no file or terminal: the front end hands it received bytes
+// through the receive hook and takes transmitted ones through the transmit hook.
+#pragma once
+
+#include <cstdint>
+
+namespace korsim {
+
+enum : int { NODEV = -1 };  // an absent device's address
+
+// Why the board ended a run (boardstate::stop).
+enum : uint8_t {
+  STOP_NONE,
+  STOP_INPUT,  // input used up and the receiver polled for a long while
+  STOP_HOST,   // the front end asked (Ctrl-C, a host call)
+};
+
+// What the receive hook returns besides a byte.
+enum : int { RX_NONE = -1, RX_END = -2 };
+
+// A range of addresses.
+struct span {
+  uint16_t lo, hi;
+};
+
+enum : int { MAXSPANS = 16 };
+
+struct boardstate {
+  // The board as described (boarddefault, then the options): filled before boardmap.
+  span ram[MAXSPANS];
+  int nram;
+  span rom[MAXSPANS];
+  int nrom;
+  int acia, pia;   // base addresses, NODEV when absent
+  uint32_t tick;   // Hz of the CA1 signal, 0 for none
+  uint32_t clock;  // Hz of the E clock
+
+  // Hooks set by the front end: a byte transmitted, and the next byte received (a byte, RX_NONE
+  // when none has come yet, RX_END when none will).
+  void (*transmit)(uint8_t v);
+  int (*receive)();
+
+  uint8_t under[256];  // the page kind beneath each device page (pagemap holds PG_IO there)
+  uint8_t loaded[0x2000];  // one bit an address: a file loaded a byte there
+
+  // ACIA registers.
+  uint8_t acr;      // control, as last written
+  uint8_t asr;      // status: RDRF, TDRE (DCD, CTS, errors stay clear); IRQ computed on reading
+  uint8_t ardr;     // received byte
+  uint64_t nextrx;  // the cycle from which the receiver may take the next byte
+  bool rxend;       // the receive hook has said RX_END
+  bool idle;           // input ended and the receiver was polled since the last transmit
+  uint64_t idlesince;  // the cycle of that first poll
+  // PIA registers: output, data direction and control of ports A and B.
+  uint8_t ora, ddra, cra, orb, ddrb, crb;
+  uint64_t ticks;     // CA1 edges so far
+  uint64_t nexttick;  // the cycle of the next one
+
+  uint8_t stop;  // STOP_ code: the run ends as soon as the current instruction is done
+};
+
+extern boardstate board;
+
+// The default board: RAM $0000-$BFFF, ROM $C000-$FFFF, ACIA at $E000, PIA at $E010, a 50 Hz
+// tick, a 1 MHz clock, no hooks, nothing loaded. Clears the core (cpuclear).
+void boarddefault();
+
+// The host-call board: all 64 KiB RAM, no device, no tick (options may add them afterwards).
+void boardhost();
+
+// Builds the page map and memory from the description: RAM zeroed, ROM and unmapped bytes $FF,
+// device pages over what lies beneath; devices in their reset state. Returns 0, or a message
+// (static text with %04X-style details already filled in) when ranges or devices overlap.
+const char *boardmap();
+
+// Whether a device could raise IRQ or FIRQ later through its enable bits (and, for the ACIA
+// receiver, input still to come), and the core's masks let it in.
+bool caninterrupt();
+
+// The cycle at which the board next needs to act (a tick, a receiver check), at most limit.
+uint64_t boardnext(uint64_t limit);
+
+// Brings devices up to the current cycle: ticks due, the receiver when it interrupts; updates
+// the IRQ line.
+void boardupdate();
+
+// Input that has ended was polled again (the receiver's status, a host call): returns true once
+// that has gone on, with nothing transmitted, for long enough that the run should end.
+bool endedpoll();
+// A byte was transmitted: the program is not just waiting for input.
+void transmitted();
+
+// Whether the byte at addr was loaded from a file; marks it so.
+bool isloaded(uint16_t addr);
+void markloaded(uint16_t addr);
+
+// The pins of PIA port A and B: output bits as driven, input bits pulled high.
+uint8_t piaporta();
+uint8_t piaportb();
+
+}  // namespace korsim

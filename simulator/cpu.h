@@ -1,0 +1,109 @@
+// The MC6809 core: registers, the bus it runs on, and the routines that execute instructions and
+// take interrupts. The core knows nothing of a board: memory is a flat 64 KiB array with a map of
+// 256-byte pages telling which are RAM, ROM or devices; device pages go through two routines the
+// board installs. Everything is plain data, so a front end (the command line, the page) can read
+// and set any register or byte between runs.
+#pragma once
+
+#include <cstdint>
+
+namespace korsim {
+
+// Condition-code bits.
+enum : uint8_t {
+  CC_C = 0x01,  // carry
+  CC_V = 0x02,  // overflow
+  CC_Z = 0x04,  // zero
+  CC_N = 0x08,  // negative
+  CC_I = 0x10,  // IRQ mask
+  CC_H = 0x20,  // half carry
+  CC_F = 0x40,  // FIRQ mask
+  CC_E = 0x80,  // entire state stacked
+};
+
+// Kinds of 256-byte page in pagemap.
+enum : uint8_t {
+  PG_NONE,  // nothing mapped: reads give the array's byte ($FF), writes are ignored
+  PG_RAM,   // read and written in the array
+  PG_ROM,   // read from the array, writes ignored
+  PG_IO,    // every access goes through ioread / iowrite
+};
+
+// Interrupt lines, bits of cpustate::lines.
+enum : uint8_t {
+  LINE_IRQ = 0x01,   // level, held by the board while a device asks
+  LINE_FIRQ = 0x02,  // level
+  LINE_NMI = 0x04,   // an edge: set by the board, cleared by the core when it takes it
+};
+
+// Why cpurun() came back before its cycle limit (cpustate::event).
+enum : uint8_t {
+  EV_NONE,     // the limit was reached, or stop was set
+  EV_ILLEGAL,  // an undefined opcode, postbyte or register code at evpc; its bytes in evbytes
+  EV_TRAP,     // an instruction named in traps is at pc, not executed (evop says which)
+  EV_SELF,     // a branch or jump to its own address was just taken (evpc)
+  EV_BREAK,    // pc is at an address marked in breakmap, not executed
+};
+
+// Instructions that cpurun() can stop in front of (bits of cpustate::traps), for host calls and for
+// software interrupts through vectors nothing loaded.
+enum : uint8_t {
+  TRAP_SWI = 0x01,
+  TRAP_SWI2 = 0x02,
+  TRAP_SWI3 = 0x04,
+  TRAP_SYNC = 0x08,
+};
+
+// What the processor is doing between instructions (cpustate::wait).
+enum : uint8_t {
+  W_RUN,   // executing
+  W_CWAI,  // state stacked by cwai, waiting for an interrupt it lets in
+  W_SYNC,  // waiting in sync for any interrupt line
+};
+
+struct cpustate {
+  uint16_t pc, x, y, u, s;  // registers
+  uint8_t a, b, dp, cc;
+  uint64_t cycles;    // cycles spent since the state was made
+  uint64_t limit;     // cpurun() returns once cycles reach it; the board may lower it to stop a run
+  uint8_t lines;      // interrupt lines asserted (LINE_ bits): set by the board, NMI cleared here
+  uint8_t wait;       // W_ code
+  bool nmiarmed;      // NMI is taken only after the first load of S
+  uint8_t traps;      // TRAP_ bits: cpurun() stops in front of these instructions
+  bool skiptrap;      // the next instruction runs even if it is a trap or a breakpoint (front end)
+  bool breaks;        // some address is marked in breakmap
+  uint8_t event;      // EV_ code of the last cpurun()
+  uint8_t evop;       // EV_TRAP: the TRAP_ bit of the instruction at pc
+  uint16_t evpc;      // EV_ILLEGAL, EV_SELF: the instruction's address
+  uint8_t evbytes[4]; // EV_ILLEGAL: the bytes read, up to and including the undefined one
+  uint8_t evlen;      // their count
+  uint8_t evcycles;   // EV_SELF: the cycles of that branch or jump
+  uint32_t taken;     // interrupts taken since the state was made
+};
+
+extern cpustate cpu;
+extern uint8_t mem[0x10000];  // the address space; device pages hold what lies under the devices
+extern uint8_t pagemap[256];  // PG_ kind of each 256-byte page
+extern uint8_t breakmap[0x2000];  // one bit an address: cpurun() stops in front of it (cpu.breaks)
+// Device access for PG_IO pages, installed by the board.
+extern uint8_t (*ioread)(uint16_t addr);
+extern void (*iowrite)(uint16_t addr, uint8_t v);
+
+// Puts the core into its power-on state with every register 0, nothing pending, no traps, and
+// cycles 0. Memory, pagemap and the device routines are left as they are.
+void cpuclear();
+
+// The RESET sequence: DP 0, CC with I and F set, NMI disarmed, no wait, PC from $FFFE-$FFFF. Other
+// registers keep their values; cycles are not counted.
+void cpureset();
+
+// Executes instructions and takes interrupts until cycles reach limit or an event stops it;
+// returns the event (EV_ code, also in cpu.event). A waiting processor (cwai, sync) spends the
+// cycles up to the limit unless a line wakes it. Sets cpu.limit.
+uint8_t cpurun(uint64_t limit);
+
+// Reads and writes through the bus, as the core does (a device sees the access).
+uint8_t busread(uint16_t addr);
+void buswrite(uint16_t addr, uint8_t v);
+
+}  // namespace korsim

@@ -1,0 +1,686 @@
+// run(): the command line, the board it describes, loading, the run loop and the report at its
+// end.
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "board.h"
+#include "cpu.h"
+#include "disasm.h"
+#include "korsim.h"
+#include "loader.h"
+#include "optable.h"
+
+#ifndef KORSIM_VERSION
+#define KORSIM_VERSION "0"
+#endif
+#ifndef KORSIM_MANUAL
+#define KORSIM_MANUAL "man korsim"
+#endif
+
+namespace korsim {
+
+namespace {
+
+// Every message korsim prints on standard error, as printf formats (MSG_ codes).
+enum : int {
+  MSG_USAGE, MSG_OPTION, MSG_VALUE, MSG_ADDRESS, MSG_RANGE, MSG_NUMBER, MSG_RANGES, MSG_BOARD,
+  MSG_OPEN, MSG_READ, MSG_TOOBIG, MSG_SREC, MSG_BINBIG, MSG_BINSIZE, MSG_NODATA, MSG_UNMAPPED, MSG_LISTING,
+  MSG_TRACEFILE, MSG_DUMP,
+  END_SELF, END_VECTOR, END_WAIT, END_UNTIL, END_CYCLES, END_INPUT, END_CTRLC, END_HOSTSYNC,
+  END_ILLEGAL,
+};
+const char *const msgtbl[] = {
+    "Usage: korsim [options] file... (korsim --help lists the options)",
+    "unknown option '%s'",
+    "option %s needs a value",
+    "%s: '%s' is neither an address ($0000-$FFFF) nor a label of the listing",
+    "%s: '%s' is not a range of whole pages, $xx00-$yyFF",
+    "%s: '%s' is not a number from %" PRIu64 " to %" PRIu64,
+    "%s: more than 16 ranges",
+    "%s",
+    "file '%s' cannot be opened",
+    "file '%s' cannot be read",
+    "file '%s' is larger than 16 MiB",
+    "file '%s' line %lu: %s",
+    "file '%s' is larger than 64 KiB",
+    "file '%s': %zu bytes from $%04X run past $FFFF",
+    "file '%s' holds no data",
+    "file '%s': $%04X is neither RAM nor ROM",
+    "file '%s' line %lu: not a korlin listing",
+    "trace file '%s' cannot be created",
+    "--dump: '%s' is not ADDR or ADDR:COUNT with a COUNT from 1 to 65536",
+    "stopped: branch to itself at $%04X",
+    "stopped: %s at $%04X through a vector nothing loaded ($%04X)",
+    "stopped: %s at $%04X with no interrupt source enabled",
+    "stopped: reached $%04X",
+    "stopped: %" PRIu64 " cycles spent",
+    "stopped: input used up, the program polls the receiver at $%04X",
+    "stopped: Ctrl-C at $%04X",
+    "stopped: sync at $%04X ends the host run",
+    "illegal instruction %s at $%04X",
+};
+static_assert(sizeof msgtbl / sizeof msgtbl[0] == END_ILLEGAL + 1, "a text for every message");
+
+// Prints message m with its arguments on standard error, as one line.
+template <typename... T>
+void say(int m, T... v) {
+  std::fflush(stdout);
+  std::fprintf(stderr, msgtbl[m], v...);
+  std::fputc('\n', stderr);
+}
+
+constexpr size_t FILEMAX = size_t(16) << 20;  // the largest file read
+constexpr uint64_t SLICE = 1 << 20;           // cycles between looks at Ctrl-C
+constexpr int MAXDUMPS = 64;
+constexpr int MAXUNTIL = 256;
+
+// The command line, as given (addresses are resolved once the listing is read).
+struct options {
+  bool host, raw, regs, trace;
+  const char *tracefile, *listing, *start, *clock, *tick, *cycles, *acia, *pia;
+  const char *dump[MAXDUMPS];
+  int ndump;
+  const char *until[MAXUNTIL];
+  int nuntil;
+  const char *ram[MAXSPANS], *rom[MAXSPANS];
+  int nram, nrom;
+  struct file {
+    const char *name, *load;  // load: the --load in force for a .bin, or nullptr
+  };
+  std::vector<file> files;
+};
+
+options opt;
+FILE *tracef;
+const char *loading;   // the file being placed
+int placefault;        // the first address outside RAM and ROM, or -1
+uint16_t lowest;       // the lowest address loaded
+bool anyloaded;
+
+// A number: decimal digits, or hexadecimal after "$" or "0x". False if s is not one or is above max.
+bool number(const char *s, uint64_t max, uint64_t *v) {
+  int base = 10;
+  if (*s == '$')
+    base = 16, ++s;
+  else if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+    base = 16, s += 2;
+  if (!*s) return false;
+  uint64_t r = 0;
+  for (; *s; ++s) {
+    const int c = std::isdigit(uint8_t(*s)) ? *s - '0'
+                  : base == 16 && std::isxdigit(uint8_t(*s)) ? std::toupper(uint8_t(*s)) - 'A' + 10
+                                                             : -1;
+    if (c < 0 || r > (max - uint64_t(c)) / uint64_t(base)) return false;
+    r = r * uint64_t(base) + uint64_t(c);
+  }
+  *v = r;
+  return true;
+}
+
+// An address: "$" or "0x" and hexadecimal digits, a label of the listing, or hexadecimal digits.
+bool address(const char *s, uint16_t *v) {
+  uint64_t n;
+  if (*s == '$' || (s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
+    if (!number(s, 0xFFFF, &n)) return false;
+    *v = uint16_t(n);
+    return true;
+  }
+  if (findlabel(s, v)) return true;
+  if (std::strlen(s) > 4) return false;
+  for (const char *p = s; *p; ++p)
+    if (!std::isxdigit(uint8_t(*p))) return false;
+  if (!*s) return false;
+  *v = uint16_t(std::strtoul(s, nullptr, 16));
+  return true;
+}
+
+// The address of option name's value s into *v; prints the message when it is none.
+bool optaddress(const char *name, const char *s, uint16_t *v) {
+  if (address(s, v)) return true;
+  say(MSG_ADDRESS, name, s);
+  return false;
+}
+
+// A range A-B of whole pages.
+bool optrange(const char *name, const char *s, span *r) {
+  const char *dash = std::strchr(s + 1, '-');
+  if (dash) {
+    char lo[32];
+    const size_t n = size_t(dash - s);
+    if (n < sizeof lo) {
+      std::memcpy(lo, s, n);
+      lo[n] = 0;
+      uint16_t a, b;
+      if (address(lo, &a) && address(dash + 1, &b) && a <= b && (a & 0xFF) == 0 && (b & 0xFF) == 0xFF) {
+        *r = {a, b};
+        return true;
+      }
+    }
+  }
+  say(MSG_RANGE, name, s);
+  return false;
+}
+
+bool optnumber(const char *name, const char *s, uint64_t lo, uint64_t hi, uint64_t *v) {
+  if (number(s, hi, v) && *v >= lo) return true;
+  say(MSG_NUMBER, name, s, lo, hi);
+  return false;
+}
+
+// Reads a whole file into data; prints the message and returns false when it cannot.
+bool readfile(const char *name, std::vector<uint8_t> &data) {
+  FILE *f = std::fopen(name, "rb");
+  if (!f) {
+    say(MSG_OPEN, name);
+    return false;
+  }
+  data.clear();
+  uint8_t buf[65536];
+  size_t n;
+  bool ok = true;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (data.size() + n > FILEMAX) {
+      say(MSG_TOOBIG, name);
+      std::fclose(f);
+      return false;
+    }
+    data.insert(data.end(), buf, buf + n);
+  }
+  if (std::ferror(f)) ok = false;
+  std::fclose(f);
+  if (!ok) say(MSG_READ, name);
+  return ok;
+}
+
+// Places a loaded byte: into RAM or ROM (beneath a device too), marked as loaded.
+void place(uint16_t addr, uint8_t v) {
+  const uint8_t k = pagemap[addr >> 8] == PG_IO ? board.under[addr >> 8] : pagemap[addr >> 8];
+  if (k != PG_RAM && k != PG_ROM) {
+    if (placefault < 0) placefault = addr;
+    return;
+  }
+  mem[addr] = v;
+  markloaded(addr);
+  if (!anyloaded || addr < lowest) lowest = addr;
+  anyloaded = true;
+}
+
+bool endswith(const char *s, const char *ext) {
+  const size_t n = std::strlen(s), m = std::strlen(ext);
+  if (n < m) return false;
+  for (size_t i = 0; i < m; ++i)
+    if (std::tolower(uint8_t(s[n - m + i])) != ext[i]) return false;
+  return true;
+}
+
+// Loads one file: a .bin image at its --load address or so that it ends at $FFFF, anything else
+// as S-records.
+bool load(const options::file &f) {
+  std::vector<uint8_t> data;
+  if (!readfile(f.name, data)) return false;
+  loading = f.name;
+  placefault = -1;
+  const bool was = anyloaded;
+  anyloaded = false;
+  if (endswith(f.name, ".bin")) {
+    uint16_t at = uint16_t(0x10000 - data.size());
+    if (f.load && !optaddress("--load", f.load, &at)) return false;
+    if (data.size() > 0x10000) {
+      say(MSG_BINBIG, f.name);
+      return false;
+    }
+    if (size_t(at) + data.size() > 0x10000) {
+      say(MSG_BINSIZE, f.name, data.size(), unsigned(at));
+      return false;
+    }
+    for (size_t i = 0; i < data.size(); ++i) place(uint16_t(at + i), data[i]);
+  } else {
+    unsigned long line;
+    const int r = srecload(data.data(), data.size(), place, &line);
+    if (r != LD_OK) {
+      say(MSG_SREC, f.name, line, ldmsg[r]);
+      return false;
+    }
+  }
+  if (placefault >= 0) {
+    say(MSG_UNMAPPED, f.name, unsigned(placefault));
+    return false;
+  }
+  if (!anyloaded) {
+    say(MSG_NODATA, f.name);
+    return false;
+  }
+  anyloaded = true;
+  (void)was;
+  return true;
+}
+
+// CC as its letters, a "-" for each clear bit.
+void ccletters(uint8_t cc, char *s) {
+  const char *const names = "EFHINZVC";
+  for (int i = 0; i < 8; ++i) s[i] = cc & (0x80 >> i) ? names[i] : '-';
+  s[8] = 0;
+}
+
+void printregs(FILE *f) {
+  char cc[9];
+  ccletters(cpu.cc, cc);
+  std::fprintf(f, "PC=%04X A=%02X B=%02X D=%04X X=%04X Y=%04X U=%04X S=%04X DP=%02X CC=%s\n",
+               cpu.pc, cpu.a, cpu.b, cpu.a << 8 | cpu.b, cpu.x, cpu.y, cpu.u, cpu.s, cpu.dp, cc);
+  std::fprintf(f, "cycles=%" PRIu64 "\n", cpu.cycles);
+  if (board.pia != NODEV) std::fprintf(f, "PIA PA=%02X PB=%02X\n", piaporta(), piaportb());
+}
+
+// Memory from addr, count bytes, 16 a line in hexadecimal and as text (read from the array, so
+// device registers are not touched).
+void printdump(uint16_t addr, uint32_t count) {
+  while (count) {
+    const uint32_t n = count < 16 ? count : 16;
+    std::printf("%04X ", addr);
+    char text[17];
+    for (uint32_t i = 0; i < 16; ++i) {
+      if (i < n) {
+        const uint8_t v = mem[uint16_t(addr + i)];
+        std::printf(" %02X", v);
+        text[i] = v >= 0x20 && v < 0x7F ? char(v) : '.';
+      } else {
+        std::printf("   ");
+        text[i] = 0;
+      }
+    }
+    text[n] = 0;
+    std::printf("  %s\n", text);
+    addr = uint16_t(addr + n);
+    count -= n;
+  }
+}
+
+// One trace line for the instruction that started at pc with cycle count cyc; the registers are
+// those after it.
+void traceline(uint64_t cyc, uint16_t pc, const uint8_t *code) {
+  char text[48], bytes[2 * DIS_MAXLEN + 1] = "", cc[9];
+  int len = disasm(pc, code, text, sizeof text);
+  const int shown = len ? len : 1;
+  for (int i = 0; i < shown; ++i) std::snprintf(bytes + 2 * i, 3, "%02X", code[i]);
+  ccletters(cpu.cc, cc);
+  std::fprintf(tracef, "%10" PRIu64 " %04X %-10s %-20s A=%02X B=%02X X=%04X Y=%04X U=%04X S=%04X DP=%02X CC=%s",
+               cyc, pc, bytes, text, cpu.a, cpu.b, cpu.x, cpu.y, cpu.u, cpu.s, cpu.dp, cc);
+  if (const char *src = sourceline(pc)) std::fprintf(tracef, "  | %s", src);
+  std::fputc('\n', tracef);
+}
+
+const char *trapname(uint8_t t) {
+  return t == TRAP_SWI ? "swi" : t == TRAP_SWI2 ? "swi2" : t == TRAP_SWI3 ? "swi3" : "sync";
+}
+
+// The vector of a software interrupt.
+uint16_t trapvector(uint8_t t) { return t == TRAP_SWI ? 0xFFFA : t == TRAP_SWI2 ? 0xFFF4 : 0xFFF2; }
+
+// Whether the vector at v holds an address a program may have put there: loaded, or in RAM.
+bool vectorset(uint16_t v) {
+  for (uint16_t a = v; a != uint16_t(v + 2); ++a) {
+    const uint8_t k = pagemap[a >> 8] == PG_IO ? board.under[a >> 8] : pagemap[a >> 8];
+    if (k != PG_RAM && !isloaded(a)) return false;
+  }
+  return true;
+}
+
+void transmitbyte(uint8_t v) { outbyte(v); }
+int receivebyte() { return inbyte(false); }
+
+// Parses argv into opt; returns false (message printed) on a fault.
+bool parse(int argc, char **argv) {
+  const char *load = nullptr;
+  bool files = false;  // after "--", everything is a file
+  for (int i = 1; i < argc; ++i) {
+    const char *a = argv[i];
+    if (files || std::strncmp(a, "--", 2) != 0 || std::strcmp(a, "--") == 0) {
+      if (!files && std::strcmp(a, "--") == 0) {
+        files = true;
+        continue;
+      }
+      opt.files.push_back({a, load});
+      continue;
+    }
+    struct flag {
+      const char *name;
+      bool *set;
+    };
+    const flag flags[] = {{"--host", &opt.host}, {"--raw-input", &opt.raw}, {"--regs", &opt.regs},
+                          {"--trace", &opt.trace}};
+    bool done = false;
+    for (const flag &f : flags)
+      if (std::strcmp(a, f.name) == 0) *f.set = done = true;
+    if (done) continue;
+    struct valued {
+      const char *name;
+      const char **one;  // the option keeps its last value
+    };
+    const valued values[] = {{"--trace-file", &opt.tracefile}, {"--listing", &opt.listing},
+                             {"--start", &opt.start},          {"--clock", &opt.clock},
+                             {"--tick", &opt.tick},            {"--cycles", &opt.cycles},
+                             {"--acia", &opt.acia},            {"--pia", &opt.pia},
+                             {"--load", &load}};
+    const bool many = !std::strcmp(a, "--dump") || !std::strcmp(a, "--until") ||
+                      !std::strcmp(a, "--ram") || !std::strcmp(a, "--rom");
+    const valued *v = nullptr;
+    for (const valued &x : values)
+      if (std::strcmp(a, x.name) == 0) v = &x;
+    if (!v && !many) {
+      say(MSG_OPTION, a);
+      return false;
+    }
+    if (i + 1 >= argc) {
+      say(MSG_VALUE, a);
+      return false;
+    }
+    const char *val = argv[++i];
+    if (v) {
+      *v->one = val;
+    } else if (!std::strcmp(a, "--dump") || !std::strcmp(a, "--until")) {
+      const bool dump = a[2] == 'd';
+      int &n = dump ? opt.ndump : opt.nuntil;
+      if (n >= (dump ? MAXDUMPS : MAXUNTIL)) {
+        say(MSG_RANGES, a);
+        return false;
+      }
+      (dump ? opt.dump : opt.until)[n++] = val;
+    } else {
+      const bool ram = a[3] == 'a';
+      int &n = ram ? opt.nram : opt.nrom;
+      if (n >= MAXSPANS) {
+        say(MSG_RANGES, a);
+        return false;
+      }
+      (ram ? opt.ram : opt.rom)[n++] = val;
+    }
+  }
+  return true;
+}
+
+// The board as the options describe it; false (message printed) on a fault.
+bool makeboard() {
+  if (opt.host)
+    boardhost();
+  else
+    boarddefault();
+  uint64_t n;
+  if (opt.clock) {
+    if (!optnumber("--clock", opt.clock, 1, 100000000, &n)) return false;
+    board.clock = uint32_t(n);
+  }
+  if (opt.tick) {
+    if (!optnumber("--tick", opt.tick, 0, 10000, &n)) return false;
+    board.tick = uint32_t(n);
+  }
+  if (opt.nram) board.nram = 0;
+  for (int i = 0; i < opt.nram; ++i)
+    if (!optrange("--ram", opt.ram[i], &board.ram[board.nram++])) return false;
+  if (opt.nrom) board.nrom = 0;
+  for (int i = 0; i < opt.nrom; ++i)
+    if (!optrange("--rom", opt.rom[i], &board.rom[board.nrom++])) return false;
+  const struct {
+    const char *name, *val;
+    int *dev;
+  } devs[] = {{"--acia", opt.acia, &board.acia}, {"--pia", opt.pia, &board.pia}};
+  for (const auto &d : devs) {
+    if (!d.val) continue;
+    uint16_t a;
+    if (!std::strcmp(d.val, "none")) {
+      *d.dev = NODEV;
+    } else {
+      if (!optaddress(d.name, d.val, &a)) return false;
+      *d.dev = a;
+    }
+  }
+  if (const char *m = boardmap()) {
+    say(MSG_BOARD, m);
+    return false;
+  }
+  return true;
+}
+
+// Runs the program until something ends it; returns the exit status.
+int simulate(uint64_t maxcycles) {
+  for (;;) {
+    if (interrupted()) {
+      say(END_CTRLC, unsigned(cpu.pc));
+      return STATUS_OK;
+    }
+    if (cpu.cycles >= maxcycles) {
+      say(END_CYCLES, cpu.cycles);
+      return STATUS_OK;
+    }
+    uint64_t lim = maxcycles - cpu.cycles > SLICE ? cpu.cycles + SLICE : maxcycles;
+    lim = boardnext(lim);
+    if (lim <= cpu.cycles) lim = cpu.cycles + 1;
+    const bool step = opt.trace && cpu.wait == W_RUN;
+    if (step) lim = cpu.cycles + 1;
+    const uint64_t cyc0 = cpu.cycles;
+    const uint16_t pc0 = cpu.pc;
+    const uint32_t taken0 = cpu.taken;
+    uint8_t code[DIS_MAXLEN];
+    if (step)
+      for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(pc0 + i)];
+    const uint8_t ev = cpurun(lim);
+    boardupdate();
+    if (step && ev != EV_TRAP && ev != EV_BREAK && ev != EV_ILLEGAL) {
+      if (cpu.taken != taken0)
+        std::fprintf(tracef, "%10" PRIu64 " interrupt to $%04X\n", cyc0, cpu.pc);
+      else
+        traceline(cyc0, pc0, code);
+    }
+    if (board.stop == STOP_INPUT) {
+      say(END_INPUT, unsigned(cpu.pc));
+      return STATUS_OK;
+    }
+    switch (ev) {
+      case EV_ILLEGAL: {
+        char bytes[4 * sizeof cpu.evbytes + 1] = "";
+        for (int i = 0; i < cpu.evlen; ++i)
+          std::snprintf(bytes + std::strlen(bytes), 5, i ? " $%02X" : "$%02X", cpu.evbytes[i]);
+        say(END_ILLEGAL, bytes, unsigned(cpu.evpc));
+        return STATUS_ILLEGAL;
+      }
+      case EV_BREAK: say(END_UNTIL, unsigned(cpu.pc)); return STATUS_OK;
+      case EV_SELF:
+        if (!caninterrupt()) {
+          say(END_SELF, unsigned(cpu.evpc));
+          return STATUS_OK;
+        }
+        if (!opt.trace) {  // nothing changes until the next interrupt: skip to it
+          const uint64_t next = boardnext(maxcycles);
+          if (next > cpu.cycles) {
+            const uint64_t k = (next - cpu.cycles + cpu.evcycles - 1) / cpu.evcycles;
+            cpu.cycles += k * cpu.evcycles;
+            boardupdate();
+          }
+        }
+        break;
+      case EV_TRAP:
+        if (opt.host && cpu.evop == TRAP_SYNC) {
+          say(END_HOSTSYNC, unsigned(cpu.pc));
+          return STATUS_OK;
+        }
+        if (opt.host && (cpu.evop == TRAP_SWI2 || cpu.evop == TRAP_SWI3)) {
+          if (opt.trace) {
+            for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(cpu.pc + i)];
+          }
+          const uint64_t c0 = cpu.cycles;
+          const uint16_t p0 = cpu.pc;
+          if (cpu.evop == TRAP_SWI2) {
+            outbyte(cpu.b);
+            transmitted();
+          } else {
+            const int c = inbyte(true);
+            if (c < 0) {
+              if (endedpoll()) {
+                say(END_INPUT, unsigned(cpu.pc));
+                return STATUS_OK;
+              }
+              cpu.cc |= CC_C;
+            } else {
+              cpu.b = uint8_t(c);
+              cpu.cc &= uint8_t(~CC_C);
+            }
+          }
+          cpu.pc = uint16_t(cpu.pc + 2);
+          cpu.cycles += optable.row[cpu.evop == TRAP_SWI2 ? 1 : 2][0x3F].cyc;
+          if (opt.trace) traceline(c0, p0, code);
+          break;
+        }
+        if (!vectorset(trapvector(cpu.evop))) {
+          say(END_VECTOR, trapname(cpu.evop), unsigned(cpu.pc), unsigned(trapvector(cpu.evop)));
+          return STATUS_OK;
+        }
+        cpu.skiptrap = true;
+        break;
+      default:
+        if (cpu.wait != W_RUN) {
+          // sync wakes on any line, masked or not; cwai only on one its mask lets in.
+          const uint8_t cc = cpu.cc;
+          if (cpu.wait == W_SYNC) cpu.cc &= uint8_t(~CC_I);
+          const bool can = caninterrupt() || (cpu.lines & LINE_IRQ);
+          cpu.cc = cc;
+          if (!can) {
+            say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(uint16_t(cpu.pc - (cpu.wait == W_SYNC ? 1 : 2))));
+            return STATUS_OK;
+          }
+        }
+        break;
+    }
+  }
+}
+
+void help() {
+  std::printf(
+      "Usage: korsim [options] file...\n"
+      "Runs 6809 programs (S-record files, or .bin images) on a simulated board.\n"
+      "\n"
+      "Board (default: RAM 0000-BFFF, ROM C000-FFFF, ACIA E000, PIA E010, tick 50, clock 1000000):\n"
+      "  --ram A-B       RAM at A-B (whole pages; may be given several times)\n"
+      "  --rom A-B       ROM at A-B (whole pages; may be given several times)\n"
+      "  --acia ADDR     the 6850 ACIA at ADDR, or none\n"
+      "  --pia ADDR      the 6821 PIA at ADDR, or none\n"
+      "  --tick HZ       the signal on the PIA's CA1 (0: none)\n"
+      "  --clock HZ      the processor's clock\n"
+      "  --host          host calls: swi2 writes B, swi3 reads B, sync ends; all RAM, no devices\n"
+      "Loading and starting:\n"
+      "  --load ADDR     .bin files after it load at ADDR (default: they end at FFFF)\n"
+      "  --start ADDR    start at ADDR instead of the reset vector\n"
+      "Ending:\n"
+      "  --until ADDR    stop when the program reaches ADDR (may be given several times)\n"
+      "  --cycles N      stop after N cycles\n"
+      "  --raw-input     pass input bytes unchanged (a line feed stays a line feed)\n"
+      "Seeing inside:\n"
+      "  --regs          print the registers, the cycles and the PIA's ports at the end\n"
+      "  --dump ADDR[:COUNT]  print COUNT bytes (default 16) from ADDR at the end\n"
+      "  --trace         a line per instruction on standard error\n"
+      "  --trace-file F  the trace into file F\n"
+      "  --listing F     korlin's listing F: labels for ADDR, source lines in the trace\n"
+      "  --help, --version\n"
+      "\n"
+      "The manual: " KORSIM_MANUAL "\n");
+}
+
+}  // namespace
+
+int run(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    help();
+    return STATUS_OK;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("korsim " KORSIM_VERSION "\n");
+    return STATUS_OK;
+  }
+  opt = options{};
+  tracef = nullptr;
+  anyloaded = false;
+  lowest = 0;
+  clearlisting();
+  std::memset(breakmap, 0, sizeof breakmap);
+  if (!parse(argc, argv)) return STATUS_FAIL;
+  if (opt.files.empty()) {
+    say(MSG_USAGE);
+    return STATUS_FAIL;
+  }
+  if (!makeboard()) return STATUS_FAIL;
+  if (opt.listing) {
+    std::vector<uint8_t> data;
+    if (!readfile(opt.listing, data)) return STATUS_FAIL;
+    if (unsigned long bad = readlisting(data.data(), data.size())) {
+      say(MSG_LISTING, opt.listing, bad);
+      return STATUS_FAIL;
+    }
+  }
+  // Everything that names an address, now that labels are known.
+  uint64_t maxcycles = UINT64_MAX;
+  if (opt.cycles && !optnumber("--cycles", opt.cycles, 1, uint64_t(1) << 50, &maxcycles))
+    return STATUS_FAIL;
+  uint16_t start = 0;
+  if (opt.start && !optaddress("--start", opt.start, &start)) return STATUS_FAIL;
+  for (int i = 0; i < opt.nuntil; ++i) {
+    uint16_t a;
+    if (!optaddress("--until", opt.until[i], &a)) return STATUS_FAIL;
+    breakmap[a >> 3] |= uint8_t(1 << (a & 7));
+    cpu.breaks = true;
+  }
+  uint16_t dumpat[MAXDUMPS];
+  uint32_t dumpcount[MAXDUMPS];
+  for (int i = 0; i < opt.ndump; ++i) {
+    char a[64];
+    const char *s = opt.dump[i], *colon = std::strrchr(s, ':');
+    const size_t n = colon ? size_t(colon - s) : std::strlen(s);
+    uint64_t count = 16;
+    if (n >= sizeof a || (colon && !number(colon + 1, 0x10000, &count)) || count == 0) {
+      say(MSG_DUMP, s);
+      return STATUS_FAIL;
+    }
+    std::memcpy(a, s, n);
+    a[n] = 0;
+    if (!optaddress("--dump", a, &dumpat[i])) return STATUS_FAIL;
+    dumpcount[i] = uint32_t(count);
+  }
+  for (const options::file &f : opt.files)
+    if (!load(f)) return STATUS_FAIL;
+  if (opt.trace) {
+    tracef = stderr;
+    if (opt.tracefile && !(tracef = std::fopen(opt.tracefile, "w"))) {
+      say(MSG_TRACEFILE, opt.tracefile);
+      return STATUS_FAIL;
+    }
+  } else if (opt.tracefile) {
+    opt.trace = true;
+    if (!(tracef = std::fopen(opt.tracefile, "w"))) {
+      say(MSG_TRACEFILE, opt.tracefile);
+      return STATUS_FAIL;
+    }
+  }
+
+  // The start: host programs with every register 0 at their lowest address, others by RESET.
+  if (opt.host) {
+    cpu.pc = opt.start ? start : lowest;
+    cpu.traps = TRAP_SWI2 | TRAP_SWI3 | TRAP_SYNC;
+  } else {
+    cpureset();
+    if (opt.start) cpu.pc = start;
+    cpu.traps = TRAP_SWI | TRAP_SWI2 | TRAP_SWI3;
+  }
+  board.transmit = transmitbyte;
+  board.receive = receivebyte;
+  consolebegin(opt.raw);
+  const int status = simulate(maxcycles);
+  consoleend();
+  if (tracef && tracef != stderr) std::fclose(tracef);
+  if (opt.regs) printregs(stdout);
+  for (int i = 0; i < opt.ndump; ++i) printdump(dumpat[i], dumpcount[i]);
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace korsim

@@ -1,0 +1,143 @@
+// korlin's listing, read back: the text of every line that has object bytes, by its address, and
+// the symbol table.
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "korsim.h"
+
+namespace korsim {
+
+namespace {
+
+constexpr int LABLEN = 8;  // significant characters of a label
+
+std::vector<char> textpool;  // the kept source texts, each NUL-terminated
+uint32_t textat[0x10000];    // 1 + the offset in textpool of the text of each address, 0 for none
+
+struct label {
+  char name[LABLEN + 1];
+  uint16_t value;
+};
+std::vector<label> labels;
+
+bool ishex4(const char *p) {
+  for (int i = 0; i < 4; ++i)
+    if (!std::isxdigit(uint8_t(p[i]))) return false;
+  return true;
+}
+
+// The label name as the listing keeps it: upper case, 8 significant characters.
+void keyof(const char *s, size_t n, char *key) {
+  size_t k = 0;
+  for (; k < n && k < size_t(LABLEN); ++k) key[k] = char(std::toupper(uint8_t(s[k])));
+  key[k] = 0;
+}
+
+// One line of the source part: "NNNNN AAAA OOOOOOOOOOOO TEXT", a continuation line
+// "      AAAA OOOO", an error line "Line N:error ...", or "NNNNN" lines without an address.
+// Returns false when it is none of these.
+bool sourcepart(const std::string &l) {
+  if (l.empty() || l.compare(0, 5, "Line ") == 0) return true;
+  size_t d = 0;
+  while (d < l.size() && std::isdigit(uint8_t(l[d]))) ++d;
+  if (d == 0) {  // a continuation line
+    return l.size() >= 10 && l.compare(0, 6, "      ") == 0 && ishex4(l.c_str() + 6);
+  }
+  if (d < 5 || (d < l.size() && l[d] != ' ')) return false;
+  if (l.size() < d + 19) return true;  // a short comment line or an empty one
+  const char *a = l.c_str() + d + 1;
+  if (ishex4(a)) {
+    // An ordinary line: the address and the object column; the text begins at d + 19.
+    const char *obj = a + 5;
+    if (obj[0] != ' ' && std::isxdigit(uint8_t(obj[0]))) {
+      const uint16_t addr = uint16_t(std::stoul(std::string(a, 4), nullptr, 16));
+      std::string text = l.substr(d + 19);
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+      textat[addr] = uint32_t(textpool.size() + 1);
+      textpool.insert(textpool.end(), text.begin(), text.end());
+      textpool.push_back(0);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void clearlisting() {
+  textpool.clear();
+  labels.clear();
+  std::memset(textat, 0, sizeof textat);
+}
+
+unsigned long readlisting(const uint8_t *data, size_t size) {
+  clearlisting();
+  enum { SOURCE, SYMBOLS, TOTALS, DONE } part = SOURCE;
+  unsigned long ln = 0;
+  size_t i = 0;
+  while (i < size) {
+    size_t j = i;
+    while (j < size && data[j] != '\n') ++j;
+    std::string l(reinterpret_cast<const char *>(data) + i, j - i);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    i = j + 1;
+    ++ln;
+    if (l.find('\0') != std::string::npos) return ln;
+    switch (part) {
+      case SOURCE:
+        if (l == "SYMBOL TABLE")
+          part = SYMBOLS;
+        else if (!sourcepart(l))
+          return ln;
+        break;
+      case SYMBOLS: {
+        if (l.compare(0, 13, "Total symbol=") == 0) {
+          part = TOTALS;
+          break;
+        }
+        // Entries "VVVV NAME", several a line.
+        size_t p = 0;
+        for (;;) {
+          while (p < l.size() && l[p] == ' ') ++p;
+          if (p >= l.size()) break;
+          if (p + 5 > l.size() || !ishex4(l.c_str() + p) || l[p + 4] != ' ') return ln;
+          label lb;
+          lb.value = uint16_t(std::stoul(l.substr(p, 4), nullptr, 16));
+          p += 5;
+          const size_t s = p;
+          while (p < l.size() && l[p] != ' ') ++p;
+          if (p == s) return ln;
+          keyof(l.c_str() + s, p - s, lb.name);
+          labels.push_back(lb);
+        }
+        break;
+      }
+      case TOTALS:
+        if (l.compare(0, 13, "Total errors=") == 0) part = DONE;
+        break;
+      case DONE:
+        if (!l.empty()) return ln;
+        break;
+    }
+  }
+  if (part != DONE) return ln + 1;
+  return 0;
+}
+
+bool findlabel(const char *name, uint16_t *v) {
+  char key[LABLEN + 1];
+  keyof(name, std::strlen(name), key);
+  for (const label &lb : labels)
+    if (std::strcmp(lb.name, key) == 0) {
+      *v = lb.value;
+      return true;
+    }
+  return false;
+}
+
+const char *sourceline(uint16_t addr) {
+  return textat[addr] ? textpool.data() + textat[addr] - 1 : nullptr;
+}
+
+}  // namespace korsim

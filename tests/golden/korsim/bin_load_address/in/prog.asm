@@ -1,0 +1,3 @@
+	org	$1000
+START	ldx	#$BEEF
+DONE	bra	DONE

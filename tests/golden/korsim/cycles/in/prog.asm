@@ -1,0 +1,5 @@
+	org	$C000
+START	inca
+	bra	START
+	org	$FFFE
+	fdb	START

@@ -1,0 +1,5 @@
+	org	$0100
+	swi2
+START	ldb	#'A
+	swi2
+	sync

@@ -1,0 +1,4 @@
+	org	$C000
+START	nop
+	org	$FFFE
+	fdb	START

@@ -1,0 +1,4 @@
+	org	$C000
+START	sync
+	org	$FFFE
+	fdb	START

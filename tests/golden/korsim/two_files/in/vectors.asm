@@ -1,0 +1,2 @@
+	org	$FFFE
+	fdb	$C000
