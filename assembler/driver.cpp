@@ -4,15 +4,23 @@
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "names.h"
 #include "state.h"
+
+#ifdef KORLIN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace korlin {
 
 namespace {
 
 std::string sfile;  // source file being read; opensource
-std::string lfile;  // listing file name; run
+std::string lfile;  // listing file name; openoutputs -> finish
 int argi;           // argument whose file is being read, 1 for the first source file; source
 FILE *fps;          // the open source file, or null; opensource, source
 
@@ -55,58 +63,77 @@ void scanclean() {
   rdclean = rdpos + c;
 }
 
-// Puts the next line together in linebuf, byte by byte where CR, NUL or Ctrl-Z stand and across
-// the ends of blocks, and points inbuf at it. Returns false at the end of the file.
+// Ends the file where the reader stands: nothing after it is read.
+void endfile() {
+  rdend = true;
+  rdpos = rdlen;
+}
+
+// After a NUL: passes over the rest of the physical line, up to and including its line feed, or
+// up to a Ctrl-Z, which ends the file.
+void skipline() {
+  while (rdpos < rdlen || refill()) {
+    const uint8_t *q = rdbuf + rdpos;
+    const uint8_t *nl = static_cast<const uint8_t *>(std::memchr(q, '\n', rdlen - rdpos));
+    size_t span = nl ? size_t(nl - q) : rdlen - rdpos;
+    if (std::memchr(q, CTRLZ, span)) {
+      endfile();
+      return;
+    }
+    rdpos += span;
+    if (nl) {
+      ++rdpos;
+      return;
+    }
+  }
+}
+
+// Results of piece: the line goes on in the next piece, or it is complete.
+enum { PIECE_MORE, PIECE_DONE };
+
+// Adds the next piece of the line to linebuf at n: the plain bytes up to the line feed, in one
+// copy, then the byte that stopped them. The line is complete with its line feed, with LINEMAX
+// characters, after a NUL (the rest of its physical line passed over), at a Ctrl-Z and at the end
+// of the file; a CR is dropped and the end of the block refills it. Sets any when the line has
+// something to deliver, even if only its line feed.
+int piece(int &n, bool &any) {
+  if (rdpos == rdlen && !refill()) return PIECE_DONE;
+  if (rdpos >= rdclean) scanclean();
+  const uint8_t *p = rdbuf + rdpos;
+  size_t lim = std::min(rdclean - rdpos, size_t(LINEMAX - n));
+  const uint8_t *lf = static_cast<const uint8_t *>(std::memchr(p, '\n', lim));
+  size_t k = lf ? size_t(lf - p) : lim;
+  std::memcpy(linebuf + n, p, k);
+  n += int(k);
+  rdpos += k;
+  if (k) any = true;
+  if (lf) {
+    linebuf[n++] = '\n';
+    ++rdpos;
+    any = true;
+    return PIECE_DONE;
+  }
+  if (n >= LINEMAX) return PIECE_DONE;
+  if (rdpos == rdlen || !special(rdbuf[rdpos])) return PIECE_MORE;
+  uint8_t c = rdbuf[rdpos++];
+  if (c == '\r') return PIECE_MORE;
+  any = true;
+  if (c == CTRLZ) {
+    endfile();
+    any = n > 0;
+  } else {
+    skipline();  // a NUL ends the line's text
+  }
+  return PIECE_DONE;
+}
+
+// Puts the next line together in linebuf, piece by piece where CR, NUL or Ctrl-Z stand and across
+// the ends of blocks, and points inbuf at it, ended by a line feed and a NUL. Returns false at the
+// end of the file.
 bool readpieces() {
   int n = 0;
   bool any = false;
-  for (;;) {
-    if (rdpos == rdlen && !refill()) break;
-    if (rdpos >= rdclean) scanclean();
-    // Plain bytes up to the line feed are copied in one piece.
-    const uint8_t *p = rdbuf + rdpos;
-    size_t lim = std::min(rdclean - rdpos, size_t(LINEMAX - n));
-    const uint8_t *lf = static_cast<const uint8_t *>(std::memchr(p, '\n', lim));
-    size_t k = lf ? size_t(lf - p) : lim;
-    std::memcpy(linebuf + n, p, k);
-    n += int(k);
-    rdpos += k;
-    if (k) any = true;
-    if (lf) {
-      linebuf[n++] = '\n';
-      ++rdpos;
-      any = true;
-      break;
-    }
-    if (n >= LINEMAX) break;
-    if (rdpos == rdlen || !special(rdbuf[rdpos])) continue;
-    uint8_t c = rdbuf[rdpos++];
-    if (c == '\r') continue;
-    any = true;
-    if (c == CTRLZ) {
-      rdend = true;
-      rdpos = rdlen;
-      any = n > 0;
-      break;
-    }
-    // NUL: pass over the rest of the physical line, up to its line feed or a Ctrl-Z.
-    for (;;) {
-      if (rdpos == rdlen && !refill()) break;
-      const uint8_t *q = rdbuf + rdpos;
-      const uint8_t *nl = static_cast<const uint8_t *>(std::memchr(q, '\n', rdlen - rdpos));
-      size_t span = nl ? size_t(nl - q) : rdlen - rdpos;
-      if (std::memchr(q, CTRLZ, span)) {
-        rdend = true;
-        rdpos = rdlen;
-        break;
-      }
-      rdpos += span;
-      if (nl) {
-        ++rdpos;
-        break;
-      }
-    }
-    break;
+  while (piece(n, any) == PIECE_MORE) {
   }
   if (!any) return false;
   if (n == 0 || linebuf[n - 1] != '\n') linebuf[n++] = '\n';
@@ -115,6 +142,23 @@ bool readpieces() {
   inbuflen = n;
   return true;
 }
+
+#ifdef KORLIN_ASAN
+// The guard: in a build with AddressSanitizer every line is handed out from here, with every
+// byte after its line feed poisoned. copyword, the one routine allowed into the SLACK bytes
+// behind a line, reads them unchecked; any other read past the line stops the run with a report,
+// where in the reader's block it would see the next line's bytes unnoticed.
+alignas(8) uint8_t guardbuf[INBUFSZ];
+
+void guardline() {
+  ASAN_UNPOISON_MEMORY_REGION(guardbuf, sizeof guardbuf);
+  std::memcpy(guardbuf, inbuf, size_t(inbuflen));
+  inbuf = guardbuf;
+  ASAN_POISON_MEMORY_REGION(guardbuf + inbuflen, sizeof guardbuf - size_t(inbuflen));
+}
+#else
+inline void guardline() {}
+#endif
 
 // Reads the next line of the open file: up to and including its line feed, at most 254
 // characters (a longer line comes in pieces); CR bytes are dropped and a Ctrl-Z byte ends the
@@ -136,24 +180,10 @@ bool readline() {
   return readpieces();
 }
 
-// Directory separators of a path on this host.
-#ifdef _WIN32
-constexpr const char *PATHSEPS = "/\\:";
-#else
-constexpr const char *PATHSEPS = "/";
-#endif
-
-// Position of the first "." in the file-name part of path (after the last directory separator),
-// or npos when that part has none. A "." in a directory name is not an extension.
-size_t extpos(const std::string &path) {
-  size_t sep = path.find_last_of(PATHSEPS);
-  return path.find('.', sep == std::string::npos ? 0 : sep + 1);
-}
-
 // The source file an argument names: ".asm" appended when its file name has no extension.
 std::string srcname(const char *arg) {
   std::string s = arg;
-  if (extpos(s) == std::string::npos) s += ".asm";
+  if (common::extpos(s) == std::string::npos) s += ".asm";
   return s;
 }
 
@@ -167,6 +197,29 @@ bool clobbers(const std::string &name, int argc, char **argv) {
 
 // Prints text on the console.
 void con(const char *text) { std::fputs(text, fpcon); }
+
+// Creates the listing and, through object(OBJ_OPEN), the object file, named after the first
+// source file: its name up to the first "." of its file-name part, with ".lst" and ".s19". An
+// output file that is one of the sources would destroy it before it is read: it counts as a file
+// that cannot be created, and neither output file is touched. A file that cannot be created is
+// reported on the console and gives false, with neither output open.
+bool openoutputs(int argc, char **argv) {
+  lfile = common::outname(argv[1], ".lst");
+  ofile = common::outname(argv[1], ".s19");
+  bool lclob = clobbers(lfile, argc, argv), oclob = !lclob && clobbers(ofile, argc, argv);
+  fpl = lclob || oclob ? nullptr : openoutput(lfile);
+  if (!fpl && !oclob) {
+    std::fprintf(fpcon, "listing file '%s' open error\n", lfile.c_str());
+    return false;
+  }
+  if (oclob || !object(OBJ_OPEN)) {
+    std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
+    if (fpl) std::fclose(fpl);
+    fpl = nullptr;
+    return false;
+  }
+  return true;
+}
 
 // Opens the source file of argument arg as fps, with sfile its name, and empties the reader's
 // block. A name that cannot be opened, or that is a directory, is reported on the console and
@@ -201,7 +254,10 @@ int source(int sel, int argc, char **argv) {
   }
   if (sel != SRC_NEXT) return SRC_END;
   for (;;) {
-    if (readline()) return SRC_LINE;
+    if (readline()) {
+      guardline();
+      return SRC_LINE;
+    }
     if (rderr) {
       std::fprintf(fpcon, "source file '%s' read error\n", sfile.c_str());
       return SRC_FAIL;
@@ -213,10 +269,45 @@ int source(int sel, int argc, char **argv) {
   }
 }
 
+// How far each line of pass 1 moved the location counter (modulo 65536), by line number - 1:
+// one byte a line, 255 standing for an advance of 255 or more, which big then holds with its
+// line. Kept in blocks, so that it grows without ever being copied. The driver compares pass 2's
+// lines with it to report a line that moved with E_FWDREF: while every earlier line agreed, a
+// line starts where it started in pass 1, so equal advances mean equal locations after the line.
+struct advances {
+  static constexpr int BLOCKBITS = 16;
+  static constexpr uint64_t BLOCKMASK = (1 << BLOCKBITS) - 1;
+  std::vector<std::unique_ptr<uint8_t[]>> blk;
+  std::vector<std::pair<uint64_t, uint16_t>> big;  // (line - 1, advance) in line order
+  uint64_t n = 0;                                  // lines recorded
+  size_t bignext = 0;                              // where read looks for the next large advance
+  // Records the advance of the next line.
+  void push(uint16_t adv) {
+    if ((n & BLOCKMASK) == 0) blk.emplace_back(new uint8_t[1 << BLOCKBITS]);
+    blk[n >> BLOCKBITS][n & BLOCKMASK] = uint8_t(adv < 255 ? adv : 255);
+    if (adv >= 255) big.emplace_back(n, adv);
+    ++n;
+  }
+  // The advance of line i (0, 1, ... up to n - 1), for lines read in ascending order.
+  uint16_t read(uint64_t i) {
+    uint8_t a = blk[i >> BLOCKBITS][i & BLOCKMASK];
+    if (a < 255) return a;
+    while (big[bignext].first < i) ++bignext;
+    return big[bignext].second;
+  }
+  void clear() {
+    blk.clear();
+    big.clear();
+    n = bignext = 0;
+  }
+};
+advances passadv;  // kept by pass 1, read by pass 2
+
 // Where the current line leaves the location counter: after its rmb reservation, or after its
-// bytes when it has an operation field (m). Reads psudcls, lc, val and objbufptr.
+// bytes when it has an operation field (m). Reads the operation's advance column, lc, val and
+// objbufptr.
 uint16_t nextlc(int m) {
-  if (psudcls == P_RMB) return uint16_t(lc + val);
+  if (psudform().advance == AD_VALUE) return uint16_t(lc + val);
   if (m) return uint16_t(lc + objbufptr);
   return lc;
 }
@@ -250,11 +341,13 @@ int stop() {
   return STATUS_FAIL;
 }
 
-}  // namespace
+// The result of startup for a run that goes on into the passes.
+constexpr int RUNNING = -1;
 
-int run(int argc, char **argv, FILE *console) {
-  reset();
-  fpcon = console;
+// The start of a run: --help and --version answered when they are the only argument, the banner,
+// the command line checked, the first source file opened and the output files created beside it.
+// Returns RUNNING, or the exit status of a run that ends here (every file closed).
+int startup(int argc, char **argv) {
   fps = nullptr;
   const char *usage = "USAGE:korlin sourcefile[.asm] [sourcefile[.asm]...]\n";
   // As the only argument, --help and --version answer and touch no file.
@@ -274,74 +367,72 @@ int run(int argc, char **argv, FILE *console) {
     con(usage);
     return STATUS_FAIL;
   }
-
-  // Output names: the first argument up to the first "." of its file name; the directory part
-  // stays, so the outputs go beside the source.
-  std::string arg = argv[1];
-  std::string base = arg.substr(0, extpos(arg));
   if (!opensource(argv[1])) return STATUS_FAIL;
-  ofile = base + ".s19";
-  lfile = base + ".lst";
   argi = 1;
-  // An output file that is one of the sources would destroy it before it is read: it counts as
-  // a file that cannot be created, and neither output file is touched.
-  bool lclob = clobbers(lfile, argc, argv), oclob = !lclob && clobbers(ofile, argc, argv);
-  fpl = lclob || oclob ? nullptr : std::fopen(lfile.c_str(), "wb");
-  if (!fpl && !oclob) {
-    std::fprintf(fpcon, "listing file '%s' open error\n", lfile.c_str());
+  if (!openoutputs(argc, argv)) {
     std::fclose(fps);
+    fps = nullptr;
     return STATUS_FAIL;
   }
-  if (fpl) std::setvbuf(fpl, nullptr, _IONBF, 0);  // the listing is written a block at a time
-  if (oclob || !object(OBJ_OPEN)) {
-    std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
-    std::fclose(fps);
-    if (fpl) std::fclose(fpl);
-    return STATUS_FAIL;
-  }
+  return RUNNING;
+}
 
-  // Pass 1: labels get their values; nothing is written or reported. How far each line moves
-  // the location counter is kept, so pass 2 can tell when a line moved.
-  pass = 1;
-  int r, m;
-  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) {
-    inbufptr = 0;
-    ++ln;
-    uint16_t start = lc;
-    if (!iscomment()) {
-      assemble(m);
-      lc = nextlc(m);
-    }
-    passadv.push(uint16_t(lc - start));
-  }
-  if (r == SRC_FAIL) return stop();
-
-  // Pass 2: the same decisions with every label known; all output.
-  if (source(SRC_RESTART, argc, argv) == SRC_FAIL) return stop();
+// Sets up pass p (1 or 2): line number, location counter and direct page back to 0.
+void startpass(int p) {
+  pass = p;
   ln = 0;
   lc = 0;
   dpage = 0;
-  pass = 2;
-  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) {
-    inbufptr = 0;
-    ++ln;
-    if (iscomment()) {
-      listcomment();
-      continue;
-    }
-    uint16_t start = lc;
-    int n = assemble(m);
-    uint16_t next = nextlc(m);
-    // A line that leaves the location counter elsewhere than in pass 1 moved every later label.
-    if (!err5seen && ln <= passadv.n && passadv.read(ln - 1) != uint16_t(next - start))
-      error(E_FWDREF);
-    if (m && n == C_UNKNOWN) error(E_OPCODE);
-    listline(n);
-    object(OBJ_LINE);
-    lc = next;
-  }
-  if (r == SRC_FAIL) return stop();
+}
 
+// The first steps of every line: the cursor to its start, the line counted.
+void newline() {
+  inbufptr = 0;
+  ++ln;
+}
+
+// One line of pass 1: assembled for its labels; how far it moved the location counter is kept.
+void pass1line() {
+  newline();
+  uint16_t start = lc;
+  if (!iscomment()) {
+    int m;
+    assemble(m);
+    lc = nextlc(m);
+  }
+  passadv.push(uint16_t(lc - start));
+}
+
+// Reports E_FWDREF for a line of pass 2 that moves the location counter from start to next by
+// another amount than in pass 1: it moved every later label. Once a run, and only for lines that
+// pass 1 saw.
+void checkmoved(uint16_t start, uint16_t next) {
+  if (!fwdrefseen && ln <= passadv.n && passadv.read(ln - 1) != uint16_t(next - start)) error(E_FWDREF);
+}
+
+// One line of pass 2: assembled with every label known, checked against pass 1, listed, and its
+// bytes handed to the object file.
+void pass2line() {
+  newline();
+  if (iscomment()) {
+    listcomment();
+    return;
+  }
+  int m;
+  uint16_t start = lc;
+  int n = assemble(m);
+  uint16_t next = nextlc(m);
+  checkmoved(start, next);
+  if (m && n == C_UNKNOWN) error(E_OPCODE);
+  listline(n);
+  object(OBJ_LINE);
+  lc = next;
+}
+
+// The end of a run after pass 2: the object file closed, the symbol table and the error total
+// written, the listing closed, a file that could not be written whole reported. Returns the exit
+// status: the error count (at most STATUS_MAX), or STATUS_FAIL after a write error.
+int finish() {
   bool objok = object(OBJ_CLOSE);
   symbollist();
   char buf[48];
@@ -357,6 +448,37 @@ int run(int argc, char **argv, FILE *console) {
   std::fflush(fpcon);
   if (!lstok || !objok) return STATUS_FAIL;
   return errors > STATUS_MAX ? STATUS_MAX : int(errors);
+}
+
+}  // namespace
+
+void advreset() { passadv.clear(); }
+
+FILE *openoutput(const std::string &name) {
+  FILE *f = std::fopen(name.c_str(), "wb");
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);  // written a block at a time
+  return f;
+}
+
+int run(int argc, char **argv, FILE *console) {
+  reset();
+  fpcon = console;
+  int status = startup(argc, argv);
+  if (status != RUNNING) return status;
+
+  // Pass 1: labels get their values; nothing is written or reported.
+  int r;
+  startpass(1);
+  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) pass1line();
+  if (r == SRC_FAIL) return stop();
+
+  // Pass 2: the same decisions with every label known; all output.
+  if (source(SRC_RESTART, argc, argv) == SRC_FAIL) return stop();
+  startpass(2);
+  while ((r = source(SRC_NEXT, argc, argv)) == SRC_LINE) pass2line();
+  if (r == SRC_FAIL) return stop();
+
+  return finish();
 }
 
 }  // namespace korlin

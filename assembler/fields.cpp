@@ -15,22 +15,63 @@ struct opcrow {
   uint8_t cls;       // instruction class (C_ codes)
 };
 
-// The instruction table, in search order.
+// One row of the pseudo-operation table: its name, its code and what it does besides encoding
+// its operand (the pseudoform columns, state.h).
+struct psudrow {
+  const char *name;
+  uint8_t code;
+  pseudoform form;
+};
+
+// The pseudo-operations, first in search order; a synonym is a row of its own with the same code
+// and columns. Columns: name, code, {listing head, operand column, label, advance}.
+// clang-format off
+constexpr psudrow psudtbl[] = {
+    {"org",     P_ORG,   {LH_ADDRESS, LT_OPERAND, LB_ORIGIN,   AD_BYTES}},
+    {"fcc",     P_FCC,   {LH_ADDRESS, LT_STRING,  LB_LOCATION, AD_BYTES}},
+    {"fdb",     P_FDB,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_BYTES}},
+    {"fcb",     P_FCB,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_BYTES}},
+    {"equ",     P_EQU,   {LH_VALUE,   LT_OPERAND, LB_VALUE,    AD_BYTES}},
+    {"rmb",     P_RMB,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_VALUE}},
+    {"set",     P_SET,   {LH_VALUE,   LT_OPERAND, LB_SET,      AD_BYTES}},
+    {"setdp",   P_SETDP, {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_BYTES}},
+    {"pag",     P_PAG,   {LH_ADDRESS, LT_NONE,    LB_LOCATION, AD_BYTES}},
+    {"end",     P_END,   {LH_ADDRESS, LT_NONE,    LB_LOCATION, AD_BYTES}},
+    {"ttl",     P_TTL,   {LH_ADDRESS, LT_REST,    LB_LOCATION, AD_BYTES}},
+    {"nam",     P_NAM,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_BYTES}},
+    {"spc",     P_SPC,   {LH_ADDRESS, LT_NONE,    LB_LOCATION, AD_BYTES}},
+    {"opt",     P_OPT,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_BYTES}},
+    {".db",     P_FCB,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_BYTES}},
+    {".dw",     P_FDB,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_BYTES}},
+    {".ds",     P_RMB,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_VALUE}},
+    {".module", P_NAM,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_BYTES}},
+    {".globl",  P_NAM,   {LH_ADDRESS, LT_OPERAND, LB_LOCATION, AD_BYTES}},
+    {".end",    P_END,   {LH_ADDRESS, LT_NONE,    LB_LOCATION, AD_BYTES}},
+    {".area",   P_TTL,   {LH_ADDRESS, LT_REST,    LB_LOCATION, AD_BYTES}},
+};
+// clang-format on
+constexpr int NPSUD = sizeof psudtbl / sizeof psudtbl[0];
+
+constexpr bool sameform(const pseudoform &a, const pseudoform &b) {
+  return a.head == b.head && a.text == b.text && a.label == b.label && a.advance == b.advance;
+}
+// The columns by code, from the rows; P_NONE keeps the first value of each column.
+constexpr std::array<pseudoform, P_COUNT> formsbycode() {
+  std::array<pseudoform, P_COUNT> f{};
+  for (const psudrow &r : psudtbl) f[r.code] = r.form;
+  return f;
+}
+constexpr bool synonymsagree() {
+  for (const psudrow &r : psudtbl)
+    if (r.code == P_NONE || r.code >= P_COUNT || !sameform(formsbycode()[r.code], r.form)) return false;
+  return true;
+}
+static_assert(synonymsagree(), "every row of a pseudo-op code has the same columns");
+
+// The machine instructions, in search order.
 // Columns: mnemonic, number of bytes, first byte, second byte, class.
 // clang-format off
 constexpr opcrow opctbl[] = {
-    // Pseudo-operations: the byte is the pseudo-op code.
-    {"org", 1, P_ORG, 0, C_PSEUDO},     {"fcc", 1, P_FCC, 0, C_PSEUDO},
-    {"fdb", 1, P_FDB, 0, C_PSEUDO},     {"fcb", 1, P_FCB, 0, C_PSEUDO},
-    {"equ", 1, P_EQU, 0, C_PSEUDO},     {"rmb", 1, P_RMB, 0, C_PSEUDO},
-    {"set", 1, P_SET, 0, C_PSEUDO},     {"setdp", 1, P_SETDP, 0, C_PSEUDO},
-    {"pag", 1, P_PAG, 0, C_PSEUDO},     {"end", 1, P_END, 0, C_PSEUDO},
-    {"ttl", 1, P_TTL, 0, C_PSEUDO},     {"nam", 1, P_NAM, 0, C_PSEUDO},
-    {"spc", 1, P_SPC, 0, C_PSEUDO},     {"opt", 1, P_OPT, 0, C_PSEUDO},
-    {".db", 1, P_FCB, 0, C_PSEUDO},     {".dw", 1, P_FDB, 0, C_PSEUDO},
-    {".ds", 1, P_RMB, 0, C_PSEUDO},     {".module", 1, P_NAM, 0, C_PSEUDO},
-    {".globl", 1, P_NAM, 0, C_PSEUDO},  {".end", 1, P_END, 0, C_PSEUDO},
-    {".area", 1, P_TTL, 0, C_PSEUDO},
     // Inherent: the bytes are the whole instruction.
     {"abx", 1, 0x3A, 0, C_INHERENT},     {"asla", 1, 0x48, 0, C_INHERENT},
     {"aslb", 1, 0x58, 0, C_INHERENT},    {"asra", 1, 0x47, 0, C_INHERENT},
@@ -108,18 +149,26 @@ constexpr opcrow opctbl[] = {
     {"andcc", 1, 0x1C, 0, C_CCIMM}, {"cwai", 1, 0x3C, 0, C_CCIMM},  {"orcc", 1, 0x1A, 0, C_CCIMM},
 };
 // clang-format on
-constexpr int NOPC = sizeof opctbl / sizeof opctbl[0];
+constexpr int NOPC = sizeof opctbl / sizeof opctbl[0] + NPSUD;  // the names of both tables
 static_assert(NOPC == 162, "the instruction table has 162 entries");
 
 constexpr int MNEMMAX = 7;  // longest mnemonic
 
-// A name of at most 8 characters packed into one number, for hashing and comparing: character i
-// in bits 8i to 8i+7.
-uint64_t pack(const char *s, int len) {
-  uint64_t k = 0;
-  for (int i = 0; i < len; ++i) k |= uint64_t(uint8_t(s[i])) << (8 * i);
-  return k;
+// Whether every mnemonic has at most MNEMMAX characters, so that its packed key (pack8) holds
+// the whole name and srchopc can find it.
+constexpr bool fits(const char *name) {
+  int len = 0;
+  while (name[len]) ++len;
+  return len <= MNEMMAX;
 }
+constexpr bool mnemonicsfit() {
+  for (const opcrow &r : opctbl)
+    if (!fits(r.name)) return false;
+  for (const psudrow &r : psudtbl)
+    if (!fits(r.name)) return false;
+  return true;
+}
+static_assert(MNEMMAX <= 8 && mnemonicsfit(), "every mnemonic fits the packed key");
 
 // Hash index over the table, without collisions, so a look-up is one probe and one comparison.
 // Every name is different, so a hit is the one entry of that name. Each slot holds its row's
@@ -132,15 +181,21 @@ struct opcindex {
   };
   entry ent[1 << HASHBITS] = {};
   uint64_t mult;
+  // Row r of both tables, the pseudo-operations first: a pseudo-operation's as an entry of class
+  // C_PSEUDO with its code as its byte.
+  static opcrow row(int r) {
+    if (r < NPSUD) return {psudtbl[r].name, 1, psudtbl[r].code, 0, C_PSEUDO};
+    return opctbl[r - NPSUD];
+  }
   opcindex() {
     uint64_t key[NOPC];
-    uint8_t row[1 << HASHBITS];
-    for (int r = 0; r < NOPC; ++r) key[r] = pack(opctbl[r].name, int(std::strlen(opctbl[r].name)));
-    mult = perfecthash(key, NOPC, HASHBITS, row);
+    uint8_t slot[1 << HASHBITS];
+    for (int r = 0; r < NOPC; ++r) key[r] = pack8(row(r).name, int(std::strlen(row(r).name)), chlower);
+    mult = perfecthash(key, NOPC, HASHBITS, slot);
     for (int h = 0; h < (1 << HASHBITS); ++h)
-      if (row[h]) {
-        const opcrow &r = opctbl[row[h] - 1];
-        ent[h] = {key[row[h] - 1], r.n, r.b1, r.b2, r.cls};
+      if (slot[h]) {
+        const opcrow r = row(slot[h] - 1);
+        ent[h] = {key[slot[h] - 1], r.n, r.b1, r.b2, r.cls};
       }
   }
   const entry *find(uint64_t k) const {
@@ -152,6 +207,8 @@ static_assert(NOPC < 255, "a row number fits in a byte of the index");
 const opcindex opcidx;
 
 }  // namespace
+
+const std::array<pseudoform, P_COUNT> psudforms = formsbycode();
 
 uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot) {
   uint64_t mult = 0x9E3779B97F4A7C15ull;
@@ -169,7 +226,7 @@ uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot) {
 }
 
 bool opcrow(int r, const char **name, uint8_t *n, uint8_t *b1, uint8_t *b2, uint8_t *cls) {
-  if (r < 0 || r >= NOPC) return false;
+  if (r < 0 || r >= int(sizeof opctbl / sizeof opctbl[0])) return false;
   *name = opctbl[r].name;
   *n = opctbl[r].n;
   *b1 = opctbl[r].b1;
@@ -194,11 +251,9 @@ int getopc() {
   objbufptr = 0;
   const uint8_t *const start = inbuf + inbufptr;
   const uint8_t *p = start;
-  uint64_t k = 0;  // the last 8 characters read, the latest in the top byte
-  for (uint8_t c; (c = chopc[*p]) != 0; ++p) k = k >> 8 | uint64_t(c) << 56;
+  while (chopc[*p]) ++p;
   int len = int(p - start);
-  if (len > 0 && len < 8) k >>= 8 * (8 - len);  // the first character into the low byte
-  opckey = k;
+  opckey = pack8(start, len, chopc);
   opcpos = inbufptr;
   opclen = len;
   inbufptr += len;

@@ -1,8 +1,11 @@
 // The label table: a hash table of labels by name, the order of first definition beside it, the
 // label steps of both passes and the symbol list at the end of the listing.
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "outblock.h"
 #include "state.h"
 
 namespace korlin {
@@ -14,7 +17,6 @@ struct labslot {
   uint64_t key;           // the name packed into one number (character i in bits 8i..8i+7); 0: free
   uint64_t def : 40;      // line of the definition (2^40 lines would be some 17 TB of source)
   uint64_t value : 16;
-  uint64_t att : 8;       // attribute byte; entered as 0 and read by nothing
 };
 static_assert(sizeof(labslot) == 16, "a label takes 16 bytes");
 
@@ -22,12 +24,8 @@ std::vector<labslot> labtbl;    // open addressing, at most four fifths full; si
 uint64_t labmask;               // labtbl.size() - 1
 std::vector<uint32_t> labord;   // slots of the labels in order of first definition
 
-// A label name (at most LABLEN characters, NUL-terminated or full) packed into one number.
-uint64_t labkey(const char *s) {
-  uint64_t k = 0;
-  for (int i = 0; i < LABLEN && s[i]; ++i) k |= uint64_t(uint8_t(s[i])) << (8 * i);
-  return k;
-}
+// A label name (at most LABLEN characters, upper case, NUL-padded or full) packed into one number.
+uint64_t labkey(const char *s) { return pack8(s, LABLEN, chupper); }
 
 // The hash of a packed name, before masking to the table size.
 uint64_t labhashof(uint64_t k) { return (k * 0x9E3779B97F4A7C15ull) >> 32; }
@@ -75,8 +73,7 @@ void labelstep() {
       }
       labslot &s = labtbl[size_t(labelptr)];
       s.key = labkey(label);
-      s.value = psudcls == P_SET ? 0 : lc;
-      s.att = 0;
+      s.value = psudform().label == LB_SET ? 0 : lc;
       labord.push_back(uint32_t(labelptr));
     }
     labelloc = labelptr;
@@ -86,7 +83,7 @@ void labelstep() {
   labelloc = labelptr;
   if (!found) return;  // entered by no pass 1: the line stays without a slot
   labslot &s = labtbl[size_t(labelptr)];
-  if (psudcls != P_SET) {
+  if (psudform().label != LB_SET) {
     if (s.def != ln) error(E_REDEF);
   } else {
     s.def = ln;

@@ -4,49 +4,42 @@
 #include <algorithm>
 #include <cstring>
 
+#include "outblock.h"
 #include "state.h"
 
 namespace korlin {
 
 namespace {
 
-constexpr char hextbl[17] = "0123456789ABCDEF";  // the hexadecimal digits, upper case
-
-// The two digits of every byte value, from hextbl.
-constexpr std::array<char, 512> hexpairtbl() {
-  std::array<char, 512> t{};
-  for (int v = 0; v < 256; ++v) {
-    t[size_t(2 * v)] = hextbl[v >> 4];
-    t[size_t(2 * v + 1)] = hextbl[v & 15];
-  }
-  return t;
-}
-
-}  // namespace
-
-const std::array<char, 512> hexpairs = hexpairtbl();
-
-namespace {
-
 // Output block of the listing. Entries are built in place in it.
 outblock lout(fpl);
 
-// The longest entry: 24 columns, the columnised text before it is cut (a line of 254 characters
-// and its padding fit in 512), the line end, and a continuation line of 26 characters for each
-// further six object bytes; and past it the run of blanks that padding lays down beyond what it
-// keeps.
-constexpr size_t ENTRYMAX = 24 + 512 + 2 + (OBJMAX / 6 + 1) * 26 + 32;
+// The columns of an entry. The head: the line number (at least LNDIGITS digits, up to LNMAX),
+// then either a blank, the address, a blank, the object column of OBJCOLW characters (six bytes)
+// and a blank, or (equ and set) VALCOL blanks, the value and VALGAP blanks. The columnised text
+// follows the head.
+constexpr int LNDIGITS = 5, LNMAX = 20;  // a 64-bit line number has at most 20 digits
+constexpr int OBJBYTES = 6, OBJCOLW = 2 * OBJBYTES;
+constexpr int HEADW = 1 + 4 + 1 + OBJCOLW + 1;  // what follows the line number in the head
+constexpr int VALCOL = 6, VALGAP = HEADW - VALCOL - 4;
+constexpr int CONTW = 6 + 4 + 1 + OBJCOLW + 2;  // a continuation line: blanks, address, bytes, CR LF
+// The columns of the text: label at 0, operation at OPCOL, operand at OPERANDCOL, comment at
+// COMMENTCOL (NOOPERANDCOL, one before, closes a line that has no operand column), each pushed
+// right by a longer field before it. Padding lays down PADRUN blanks at once, enough to reach
+// the comment column from anywhere.
+constexpr int OPCOL = 9, OPERANDCOL = 17, NOOPERANDCOL = 30, COMMENTCOL = 31;
+constexpr int PADRUN = COMMENTCOL + 1;
+// The text before it is cut: every character of the line at most once and the blanks of at most
+// four paddings, which together reach no further than COMMENTCOL + 4 beyond what was copied.
+constexpr int TEXTMAX = LINEMAX + COMMENTCOL + 4;
+static_assert(LISTMAX <= TEXTMAX, "the text is cut, never padded");
+
+// The longest entry: its head, the text built whole with the blanks and the whole word that may
+// be laid down past it (PADRUN, SLACK), the line end, and the continuation lines for every
+// further six object bytes.
+constexpr size_t ENTRYMAX = LNMAX + HEADW + TEXTMAX + (PADRUN > SLACK ? PADRUN : SLACK) + 2 +
+                            (OBJMAX - OBJBYTES + OBJBYTES - 1) / OBJBYTES * CONTW;
 static_assert(ENTRYMAX <= outblock::ROOM, "an entry fits in the output block");
-
-// Writes two hexadecimal digits of v at buf.
-void hex(char *buf, uint8_t v) { put2x(buf, v); }
-
-// Writes the line end CR LF at p; returns the new end.
-char *putcrlf(char *p) {
-  p[0] = '\r';
-  p[1] = '\n';
-  return p + 2;
-}
 
 // Per-byte tables of the column formatter: bytes that end a label, a field, a line.
 struct fmttbls {
@@ -62,98 +55,126 @@ const fmttbls fmt;
 char *listbuf;  // where format builds the columnised text: in place, in the output block
 int listptr;    // length of the text at listbuf; format
 
-// Builds the columnised text of the current line, of instruction class n, at listbuf: label at
-// 0, operation at 9, operand at 17, comment at 31, each pushed right by a longer field before it.
-// The operation field is the one getopc found (opcpos, opclen); the text after the operand runs
-// to the line's own line feed. The text is built whole and then cut to LISTMAX characters, which
-// is what stopping every copy at that limit gives. Runs its own scan: inbufptr is not used.
-void format(int n) {
-  const uint8_t *p = inbuf;
-  const uint8_t *const end = inbuf + inbuflen - 1;  // the line feed; no NUL stands before it
-  char *q = listbuf;
-  // Pads to column k (at most 31): one blank, then blanks up to k. The blanks are laid down as
-  // one fixed run; what lies beyond k is overwritten by the next field or left past the text.
-  auto pad = [&q](int k) {
-    std::memset(q, ' ', 32);
-    q = std::max(q + 1, listbuf + k);
-  };
-  auto skip = [&p] {
+// The column formatter's cursors: p in the source line, whose line feed is at end, and q in the
+// text being built at listbuf. Each field's routine returns false when the text ends with it.
+struct fmtcursor {
+  const uint8_t *p;
+  const uint8_t *const end;
+  char *q;
+
+  // Pads to column col: one blank, then blanks up to col. The blanks are laid down as one run of
+  // PADRUN; what lies beyond col is overwritten by the next field or left past the text.
+  void pad(int col) {
+    std::memset(q, ' ', PADRUN);
+    q = std::max(q + 1, listbuf + col);
+  }
+  void skip() {
     while (*p == ' ' || *p == '\t') ++p;
-  };
-  auto copy = [&q](const uint8_t *from, size_t len) {
+  }
+  void copy(const uint8_t *from, size_t len) {
     std::memcpy(q, from, len);
     q += len;
-  };
-  // Label field, shown as written.
-  if (!fmt.fldend[*p]) {
+  }
+  void rest() { copy(p, size_t(end - p)); }
+
+  // The label field, shown as written; padded to the operation column. A ":" that ends it stays
+  // and counts as the blank before the operation.
+  bool label() {
+    if (fmt.fldend[*p]) {
+      pad(OPCOL);
+      return true;
+    }
     while (!fmt.labend[*p]) *q++ = char(*p++);
-    if (*p != ':') {
-      if (fmt.linend[*p]) goto cut;
-      pad(9);
-    } else {
+    if (*p == ':') {
       *q++ = ':';
-      std::memset(q, ' ', 32);
-      q = std::max(q, listbuf + 9);
+      std::memset(q, ' ', PADRUN);
+      q = std::max(q, listbuf + OPCOL);
+      return true;
     }
-  } else {
-    pad(9);
+    if (fmt.linend[*p]) return false;
+    pad(OPCOL);
+    return true;
   }
-  // Operation field, taken as a whole word when it is no longer: what the word brings past the
-  // field is overwritten by the padding or lies past the end of the text.
-  p = inbuf + opcpos;
-  if (opclen <= SLACK) {
-    std::memcpy(q, p, SLACK);
-    q += opclen;
-  } else {
-    copy(p, size_t(opclen));
-  }
-  p += opclen;
-  if (p == end) goto cut;
-  pad(17);
-  skip();
-  // Operand field.
-  if (n == C_UNKNOWN || n == C_INHERENT || psudcls == P_PAG || psudcls == P_END ||
-      psudcls == P_SPC) {
-    pad(30);  // no operand column: the rest goes to the comment column
-  } else if (psudcls == P_FCC) {
-    if (p == end) goto cut;
-    const void *close = std::memchr(p + 1, *p, size_t(end - p - 1));
-    if (!close) {
-      copy(p, size_t(end - p));  // no closing delimiter: the string runs to the line end
-      goto cut;
+
+  // The operation field that getopc found (opcpos, opclen), taken as a whole word when it is no
+  // longer: what the word brings past the field is overwritten by the padding or lies past the
+  // end of the text. Padded to the operand column.
+  bool operation() {
+    p = inbuf + opcpos;
+    if (opclen <= SLACK) {
+      copyword(q, p);
+      q += opclen;
+    } else {
+      copy(p, size_t(opclen));
     }
-    size_t len = size_t(static_cast<const uint8_t *>(close) - p) + 1;
-    copy(p, len);
-    p += len;
-  } else if (psudcls == P_TTL) {
-    copy(p, size_t(end - p));
-    goto cut;
-  } else {
-    uint8_t c;
-    while (!fmt.fldend[c = *p]) {
-      *q++ = char(c);
-      ++p;
-      if (c == '\'') {  // a quoted character is part of the operand, even a blank
-        if (p == end) goto cut;
-        *q++ = char(*p++);
+    p += opclen;
+    if (p == end) return false;
+    pad(OPERANDCOL);
+    skip();
+    return true;
+  }
+
+  // The operand field of a line of class n, in the form its operation lists it with.
+  bool operand(int n) {
+    int text = n == C_UNKNOWN || n == C_INHERENT ? int(LT_NONE) : psudform().text;
+    switch (text) {
+      case LT_NONE:  // no operand column: the rest goes to the comment column
+        pad(NOOPERANDCOL);
+        return true;
+      case LT_STRING: {  // up to the closing delimiter or, without one, the line end
+        if (p == end) return false;
+        const void *close = std::memchr(p + 1, *p, size_t(end - p - 1));
+        if (!close) {
+          rest();
+          return false;
+        }
+        size_t len = size_t(static_cast<const uint8_t *>(close) - p) + 1;
+        copy(p, len);
+        p += len;
+        return true;
+      }
+      case LT_REST:
+        rest();
+        return false;
+      default: {  // up to a blank; a quoted character is part of the operand, even a blank
+        uint8_t c;
+        while (!fmt.fldend[c = *p]) {
+          *q++ = char(c);
+          ++p;
+          if (c == '\'') {
+            if (p == end) return false;
+            *q++ = char(*p++);
+          }
+        }
+        return p != end;
       }
     }
-    if (p == end) goto cut;
   }
-  // Comment field.
-  pad(31);
-  skip();
-  copy(p, size_t(end - p));
-cut:
-  listptr = int(q - listbuf) < LISTMAX ? int(q - listbuf) : LISTMAX;
+
+  // The comment field: the rest of the line.
+  void comment() {
+    pad(COMMENTCOL);
+    skip();
+    rest();
+  }
+};
+
+// Builds the columnised text of the current line, of instruction class n, at listbuf, field by
+// field; the text after the operand runs to the line's own line feed. The text is built whole and
+// then cut to LISTMAX characters, which is what stopping every copy at that limit gives. Runs its
+// own scan: inbufptr is not used.
+void format(int n) {
+  fmtcursor f{inbuf, inbuf + inbuflen - 1, listbuf};  // end: the line feed; no NUL stands before it
+  if (f.label() && f.operation() && f.operand(n)) f.comment();
+  listptr = int(f.q - listbuf) < LISTMAX ? int(f.q - listbuf) : LISTMAX;
 }
 
-// Writes the object column at col: up to six bytes of objbuf from position i on, two digits
-// each, blanks to its full 12 characters. Returns the next position.
+// Writes the object column at col: up to OBJBYTES bytes of objbuf from position i on, two
+// digits each, blanks to its full OBJCOLW characters. Returns the next position.
 int objcolumn(char *col, int i) {
-  int k = objbufptr - i < 6 ? objbufptr - i : 6;
-  std::memset(col, ' ', 12);
-  for (int j = 0; j < k; ++j) hex(col + 2 * j, objbuf[i + j]);
+  int k = objbufptr - i < OBJBYTES ? objbufptr - i : OBJBYTES;
+  std::memset(col, ' ', OBJCOLW);
+  for (int j = 0; j < k; ++j) put2x(col + 2 * j, objbuf[i + j]);
   return i + k;
 }
 
@@ -179,10 +200,12 @@ void decimal(char *p, char *q, T n) {
   if (q > p) *p = char('0' + n % 10);
 }
 
-// Appends decimal n, at least five digits with leading zeros; returns the new end.
+// Appends line number n, at least LNDIGITS digits with leading zeros; returns the new end.
 char *putln(char *p, uint64_t n) {
-  int len = 5;
-  for (uint64_t lim = 100000; len < 20 && n >= lim; lim *= 10) ++len;
+  int len = LNDIGITS;
+  uint64_t lim = 1;
+  for (int k = 0; k < LNDIGITS; ++k) lim *= 10;
+  for (; len < LNMAX && n >= lim; lim *= 10) ++len;
   if (n <= UINT32_MAX) decimal(p, p + len, uint32_t(n));
   else decimal(p, p + len, n);
   return p + len;
@@ -203,7 +226,7 @@ void listwrite(const char *text, size_t len) {
       return;
     }
     lout.put(p, size_t(nl - p));
-    lout.put("\r\n", 2);
+    lout.put("\r\n");
     p = nl + 1;
   }
 }
@@ -213,8 +236,8 @@ void listerror(const char *text, size_t len) { listwrite(text, len); }
 void listcomment() {
   char *const start = lout.room();
   char *p = putln(start, ln);
-  std::memset(p, ' ', 19);
-  p += 19;
+  std::memset(p, ' ', HEADW);
+  p += HEADW;
   // inbuf ends in '\n': copy the text before it, then the line end.
   std::memcpy(p, inbuf, size_t(inbuflen - 1));
   p = putcrlf(p + inbuflen - 1);
@@ -226,18 +249,18 @@ void listline(int n) {
   char *const start = lout.room();
   char *p = putln(start, ln);
   int i = 0;
-  if (psudcls == P_EQU || psudcls == P_SET) {
-    std::memset(p, ' ', 6);
-    p = put4x(p + 6, val);
-    std::memset(p, ' ', 9);
-    p += 9;
+  if (psudform().head == LH_VALUE) {
+    std::memset(p, ' ', VALCOL);
+    p = put4x(p + VALCOL, val);
+    std::memset(p, ' ', VALGAP);
+    p += VALGAP;
   } else {
     *p++ = ' ';
     p = put4x(p, lc);
     *p++ = ' ';
     i = objcolumn(p, 0);
-    p[12] = ' ';
-    p += 13;
+    p[OBJCOLW] = ' ';
+    p += OBJCOLW + 1;
   }
   listbuf = p;
   format(n);
@@ -247,7 +270,7 @@ void listline(int n) {
     p = put4x(p + 6, uint16_t(lc + i));
     *p++ = ' ';
     i = objcolumn(p, i);
-    p = putcrlf(p + 12);
+    p = putcrlf(p + OBJCOLW);
   }
   lout.add(size_t(p - start));
 }

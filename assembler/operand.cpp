@@ -6,20 +6,16 @@ namespace korlin {
 
 namespace {
 
-// Registers of push/pull lists and transfer/exchange pairs: the first NREG8 are the 8-bit
-// registers, the rest the 16-bit ones.
-// Columns: name, transfer/exchange code, push/pull bit.
-const regtbls tfrtbl({"a", "b", "cc", "dp", "x", "y", "u", "s", "d", "pc"});
-constexpr int NREG8 = 4;
-// clang-format off
-const uint8_t tfrval[10] = {0x08, 0x09, 0x0A, 0x0B, 0x01, 0x02, 0x03, 0x04, 0x00, 0x05};
-const uint8_t stkval[10] = {0x02, 0x04, 0x01, 0x08, 0x10, 0x20, 0x40, 0x40, 0x06, 0x80};
-// clang-format on
+// A register of a register list or pair, read by getreg: any but pcr, which names none there.
+const regrow *listreg() {
+  const regrow *r = getreg();
+  return r && r->tfr != NOTFR ? r : nullptr;
+}
 
 // A memory operand of class n, direct, extended or indexed, optionally inside "[ ]": sets
 // indirflg, then encodes it through index and bldaddr with the class's mode table, and checks
 // its end.
-void memory(int n, const uint8_t *modetbl) {
+void memory(int n, const modebits &mt) {
   indirflg = 0;
   if (ch() == '[') {
     ++inbufptr;
@@ -34,7 +30,7 @@ void memory(int n, const uint8_t *modetbl) {
   }
   if (n == C_LEA && !indirflg && (mode == M_EXT || mode == M_DIR || mode == M_ADR))
     error(E_SYNTAX);  // lea takes indexed operands only
-  bldaddr(mode, modetbl);
+  bldaddr(mode, mt);
   eoc();
 }
 
@@ -107,12 +103,12 @@ void operand(int m, int n) {
       val = 0;
       uint8_t c;
       do {
-        int r = getreg(tfrtbl);
-        if (r < 0) {
+        const regrow *r = listreg();
+        if (!r) {
           error(E_SYNTAX);
           return;
         }
-        val |= stkval[r];
+        val |= r->stk;
         c = ch();
         ++inbufptr;
       } while (c == ',');
@@ -122,8 +118,8 @@ void operand(int m, int n) {
     }
 
     case C_TFREXG: {  // register pair
-      int r1 = getreg(tfrtbl);
-      if (r1 < 0) {
+      const regrow *r1 = listreg();
+      if (!r1) {
         error(E_SYNTAX);
         return;
       }
@@ -133,16 +129,16 @@ void operand(int m, int n) {
         error(E_SYNTAX);
         return;
       }
-      int r2 = getreg(tfrtbl);
-      if (r2 < 0) {
+      const regrow *r2 = listreg();
+      if (!r2) {
         error(E_SYNTAX);
         return;
       }
-      if ((r1 < NREG8) != (r2 < NREG8)) {
+      if ((r1->tfr & TFR8) != (r2->tfr & TFR8)) {
         error(E_REGSIZE);
         return;
       }
-      val = uint16_t(tfrval[r1] << 4 | tfrval[r2]);
+      val = uint16_t(r1->tfr << 4 | r2->tfr);
       putobj(uint8_t(val));
       eoc();
       return;

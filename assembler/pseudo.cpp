@@ -7,8 +7,20 @@ namespace korlin {
 
 namespace {
 
-// Whether the expression just evaluated uses a label defined after this line, or an undefined one.
-bool forward() { return maxln > ln; }
+// Gives the line's label the value that its label column names: the operand value val (LB_VALUE,
+// LB_SET; E_NOLABEL for a line without a label) or, in pass 1, the new origin lc (LB_ORIGIN).
+void labelvalue() {
+  switch (psudform().label) {
+    case LB_ORIGIN:
+      if (pass == 1 && labelflg) setlabval(labelloc, lc);
+      break;
+    case LB_VALUE:
+    case LB_SET:
+      if (labelflg) setlabval(labelloc, val);
+      else error(E_NOLABEL);
+      break;
+  }
+}
 
 }  // namespace
 
@@ -19,7 +31,7 @@ void pseudo() {
       val = expr();
       if (forward()) error(E_FWDREF);
       lc = val;
-      if (pass == 1 && labelflg) setlabval(labelloc, lc);
+      labelvalue();
       eoc();
       break;
 
@@ -66,8 +78,7 @@ void pseudo() {
     case P_EQU:
     case P_SET:
       val = expr();
-      if (labelflg) setlabval(labelloc, val);
-      else error(E_NOLABEL);
+      labelvalue();
       eoc();
       break;
 

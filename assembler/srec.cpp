@@ -2,6 +2,7 @@
 // lines and cut at every address break, closed by a fixed S9 record. Line ends are CR LF.
 #include <cstring>
 
+#include "outblock.h"
 #include "state.h"
 
 namespace korlin {
@@ -9,6 +10,7 @@ namespace korlin {
 namespace {
 
 constexpr int SRECMAX = 32;  // data bytes of one record
+constexpr char ENDREC[] = "S9030000FC\r\n";  // the end record, the same for every program
 constexpr int RUNMAX = 8;    // a line's bytes up to this many join a record as one copy
 
 uint8_t srecbuf[SRECMAX + RUNMAX];  // data bytes of the pending record; room for a copy's overrun
@@ -30,9 +32,7 @@ void srecwrite() {
     p = put2x(p, srecbuf[j]);
     sum = uint8_t(sum + srecbuf[j]);
   }
-  p = put2x(p, uint8_t(0xFF - sum));
-  *p++ = '\r';
-  *p++ = '\n';
+  p = putcrlf(put2x(p, uint8_t(0xFF - sum)));
   oout.add(size_t(p - start));
 }
 
@@ -47,47 +47,59 @@ void srecreset() {
 
 void srecflush() { oout.flush(); }
 
+namespace {
+
+// Adds the line's object bytes at lc to the pending record, writing each record that fills or
+// that the next byte's address does not follow on.
+void addline() {
+  const int count = objbufptr;
+  // The common case, a few bytes (or none) that follow on and fit in the pending record, as one
+  // fixed copy; the bytes it takes beyond the line's are overwritten by the next ones or never
+  // used. The tests are combined into one, as the data decides them.
+  if ((lc == srecadr) & (count <= RUNMAX) & (srecbufptr + count <= SRECMAX)) {
+    std::memcpy(srecbuf + srecbufptr, objbuf, RUNMAX);
+    srecbufptr += count;
+    srecadr = uint16_t(srecadr + count);
+    return;
+  }
+  // Byte by byte: a byte joins the pending record when its address follows on and the record has
+  // room, else it starts a new record.
+  for (int j = 0; j < count; ++j) {
+    const uint16_t a = uint16_t(lc + j);
+    if (a != srecadr || srecbufptr >= SRECMAX) {
+      if (srecbufptr) srecwrite();
+      srectop = srecadr = a;
+      srecbufptr = 0;
+    }
+    srecbuf[srecbufptr++] = objbuf[j];
+    ++srecadr;
+  }
+}
+
+// Writes the pending record and the end record and closes the file; false when a write failed.
+bool closefile() {
+  if (srecbufptr) srecwrite();
+  oout.put(ENDREC);
+  oout.flush();
+  bool ok = !std::ferror(fpo);
+  ok = std::fclose(fpo) == 0 && ok;
+  fpo = nullptr;
+  return ok;
+}
+
+}  // namespace
+
 bool object(int i) {
   switch (i) {
     case OBJ_OPEN:
       srecreset();
-      fpo = std::fopen(ofile.c_str(), "wb");
-      if (fpo) std::setvbuf(fpo, nullptr, _IONBF, 0);  // written a block at a time
+      fpo = openoutput(ofile);
       return fpo != nullptr;
-    case OBJ_LINE: {
-      const int count = objbufptr;
-      // The common case, a few bytes (or none) that follow on and fit in the pending record, as
-      // one fixed copy; the bytes it takes beyond the line's are overwritten by the next ones or
-      // never used. The tests are combined into one, as the data decides them.
-      if ((lc == srecadr) & (count <= RUNMAX) & (srecbufptr + count <= SRECMAX)) {
-        std::memcpy(srecbuf + srecbufptr, objbuf, RUNMAX);
-        srecbufptr += count;
-        srecadr = uint16_t(srecadr + count);
-        return true;
-      }
-      // Byte by byte: a byte joins the pending record when its address follows on and the
-      // record has room, else it starts a new record.
-      for (int j = 0; j < count; ++j) {
-        const uint16_t a = uint16_t(lc + j);
-        if (a != srecadr || srecbufptr >= SRECMAX) {
-          if (srecbufptr) srecwrite();
-          srectop = srecadr = a;
-          srecbufptr = 0;
-        }
-        srecbuf[srecbufptr++] = objbuf[j];
-        ++srecadr;
-      }
+    case OBJ_LINE:
+      addline();
       return true;
-    }
-    case OBJ_CLOSE: {
-      if (srecbufptr) srecwrite();
-      oout.put("S9030000FC\r\n", 12);
-      oout.flush();
-      bool ok = !std::ferror(fpo);
-      ok = std::fclose(fpo) == 0 && ok;
-      fpo = nullptr;
-      return ok;
-    }
+    case OBJ_CLOSE:
+      return closefile();
   }
   return true;
 }

@@ -37,13 +37,11 @@ int labelptr;
 uint64_t maxln;
 
 uint64_t errors;
-bool err5seen;
+bool fwdrefseen;
 FILE *fpl;
 FILE *fpo;
 FILE *fpcon = stdout;
 std::string ofile;
-
-advances passadv;
 
 namespace {
 
@@ -113,9 +111,9 @@ void reset() {
   labelptr = 0;
   maxln = 0;
   errors = 0;
-  err5seen = false;
+  fwdrefseen = false;
   ofile.clear();
-  passadv.clear();
+  advreset();
   labreset();
   listreset();
   srecreset();
@@ -136,7 +134,7 @@ const char *const errmsg[E_COUNT] = {
 void error(int num) {
   if (pass == 1) return;
   ++errors;
-  if (num == E_FWDREF) err5seen = true;
+  if (num == E_FWDREF) fwdrefseen = true;
   char buf[96];
   int n = std::snprintf(buf, sizeof buf, "Line %" PRIu64 ":error %s\n", ln, errmsg[num]);
   std::fwrite(buf, 1, n, fpcon);

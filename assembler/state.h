@@ -8,20 +8,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
-#include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace korlin {
 
 // Capacities.
-constexpr int LINEMAX = 254;   // characters of one source line (a longer line comes in pieces)
+// A line takes at most LINEMAX bytes of its physical line: 253 characters and the line feed, or,
+// of a longer physical line, a piece of 254 characters, to which the reader adds a line feed.
+constexpr int LINEMAX = 254;
 constexpr int INBUFSZ = 264;   // a line, the line feed it may get, the terminator, SLACK
 constexpr int LISTMAX = 253;   // characters of columnised text in a listing line
 constexpr int OBJMAX = 512;    // object bytes of one line (fcc strings can fill a whole line)
-constexpr int SLACK = 8;       // bytes readable past the end of a line, for whole-word copies
+constexpr int SLACK = 8;       // bytes readable past the end of a line, for copyword
 constexpr int DATAMAX = 64;    // bytes that fcb and fdb produce at most
 constexpr int LABLEN = 8;      // significant characters of a label
 constexpr uint64_t UNDEFLN = UINT64_MAX;  // forward-reference mark of an undefined label
@@ -55,7 +53,39 @@ enum : uint8_t {
   P_NONE = 0,  // a machine instruction, no operation field, or one not in the table
   P_ORG, P_FCC, P_FDB, P_FCB, P_EQU, P_RMB, P_SET, P_SETDP,
   P_PAG, P_END, P_TTL, P_NAM, P_SPC, P_OPT,  // these do nothing and leave the operand unread
+  P_COUNT      // number of codes
 };
+
+// What a pseudo-operation does besides encoding its operand, the columns of its row in the
+// pseudo-operation table (fields.cpp): how its listing entry shows it, what value its label
+// takes, how far it moves the location counter. The first value of each column is that of every
+// machine instruction.
+enum : uint8_t {
+  LH_ADDRESS,  // head: the address and the object bytes
+  LH_VALUE,    // head: the operand value val (equ, set)
+};
+enum : uint8_t {
+  LT_OPERAND,  // operand column: the operand up to a blank
+  LT_NONE,     // no operand column: the text after the operation is comment
+  LT_STRING,   // a string up to its closing delimiter
+  LT_REST,     // the rest of the line
+};
+enum : uint8_t {
+  LB_LOCATION,  // the label takes the line's address
+  LB_VALUE,     // the operand value, E_NOLABEL without a label (equ)
+  LB_SET,       // likewise, and it may be set again: 0 before its first line, each line its own
+                // definition (set)
+  LB_ORIGIN,    // the new origin, in pass 1 (org)
+};
+enum : uint8_t {
+  AD_BYTES,  // the location counter moves by the line's bytes (org sets it first)
+  AD_VALUE,  // by the operand value (rmb)
+};
+struct pseudoform {
+  uint8_t head, text, label, advance;
+};
+// The columns of each pseudo-op code, P_NONE's those of a machine instruction.
+extern const std::array<pseudoform, P_COUNT> psudforms;
 
 // Error numbers, indexes of errmsg.
 enum : int {
@@ -90,17 +120,21 @@ constexpr uint8_t INDIRBIT = 0x10;
 // The variables of the assembly state. Each comment says what the variable holds, then who sets
 // it and, after "->", who reads it.
 
-// The source line and its scan. The line ends in its only '\n'; no NUL stands in it. It lies
-// where the source reader found it: in the reader's block, or in a line buffer of INBUFSZ bytes
-// where a NUL follows it; SLACK bytes past its end can be read.
+// The source line and its scan. The line is inbuf[0] to inbuf[inbuflen - 1] and ends in its only
+// '\n'; no NUL stands in it. It lies where the source reader found it: in the reader's block, or
+// in a line buffer where the reader put it together. Nothing reads past its line feed but
+// copyword, which may read up to SLACK bytes past the line's end (the reader leaves that many
+// readable behind every line); the reader's guard (driver.cpp) checks that rule in a build with
+// AddressSanitizer.
 extern uint8_t *inbuf;          // current line; source reader -> field scans, expr, operand
                                 // parsers, listing
-extern int inbuflen;            // length of the line, its '\n' included; source reader -> ch
+extern int inbuflen;            // length of the line, its '\n' included; source reader -> ch,
+                                // expr, getreg, fcc, listing (format, listcomment)
 extern int inbufptr;            // the one scan cursor over inbuf: 0 by the driver for each
                                 // line, advanced by every scanning routine
 
 // Pass, line and location.
-extern int pass;       // 1 or 2; driver -> error, labelstep, org
+extern int pass;       // 1 or 2; driver -> error, labelstep, labelvalue (org)
 extern uint64_t ln;    // line number over all source files; driver -> error, labelstep,
                        // forward-reference tests, listing
 extern uint16_t lc;    // location counter, the address of the line's first byte; driver (0
@@ -110,13 +144,16 @@ extern uint8_t dpage;  // assumed direct page, the high byte of direct addresses
                        // before each pass), setdp -> bldaddr
 
 // The line's operation and object bytes.
-extern uint8_t psudcls;         // pseudo-op code of the line (P_ codes); srchopc -> driver,
-                                // labelstep, pseudo, listing
+extern uint8_t psudcls;         // pseudo-op code of the line (P_ codes); srchopc -> pseudo, and
+                                // through psudform to the driver, labelstep and the listing
 extern uint8_t objbuf[OBJMAX];  // object bytes of the line; srchopc, operand encoders ->
                                 // listing, object
-extern int objbufptr;           // number of bytes in objbuf; getopc, srchopc, operand encoders
+extern int objbufptr;           // number of bytes in objbuf; getopc (0), srchopc (the table
+                                // bytes), operand encoders -> operand encoders (long branches,
+                                // bldaddr), driver (advance), listing, object
 extern uint16_t val;            // last operand value (for rmb the size, for equ and set the
-                                // label's value); operand encoders -> driver, listing
+                                // label's value); operand encoders -> driver (advance),
+                                // labelvalue, listing
 extern uint8_t indirflg;        // INDIRBIT inside "[ ]", else 0; memory operands -> bldaddr
 extern uint8_t idx;             // index register of the operand, an IDX_ code; index -> bldaddr
 
@@ -128,7 +165,8 @@ extern int opcpos;         // where the operation field starts in inbuf; getopc 
 extern int opclen;         // length of the whole operation field; getopc -> srchopc, listing
 extern uint64_t opckey;    // a field of up to 8 characters lowered, character i in bits
                            // 8i..8i+7; getopc -> srchopc
-extern int labelflg;       // 1 when the line has a label field; driver -> pseudo
+extern int labelflg;       // 1 when the line has a label field; driver -> driver (label step),
+                           // labelvalue
 extern int labelloc;       // label-table slot of the line's label; labelstep -> pseudo (org,
                            // equ, set store the label's value there)
 extern int labelptr;       // slot found by the last search, or the free slot where the name
@@ -138,53 +176,24 @@ extern uint64_t maxln;     // highest definition line used by the last expressio
 
 // Errors and output.
 extern uint64_t errors;    // errors reported in pass 2; error -> driver (total, exit status)
-extern bool err5seen;      // an E_FWDREF was reported in pass 2; error -> driver
-extern FILE *fpl;          // listing file; driver
-extern FILE *fpo;          // object file; object
-extern FILE *fpcon;        // console (standard output unless a caller redirects it); run
+extern bool fwdrefseen;    // an E_FWDREF was reported in pass 2; error -> driver (which then
+                           // reports no more lines that moved)
+extern FILE *fpl;          // listing file; driver (opens, closes) -> listing writer (listflush)
+extern FILE *fpo;          // object file; object (OBJ_OPEN, OBJ_CLOSE) -> S-record writer,
+                           // driver (closes it when a run stops)
+extern FILE *fpcon;        // console (standard output unless a caller redirects it); run ->
+                           // driver, error
 extern std::string ofile;  // object file name; driver -> object
 
-// How far each line of pass 1 moved the location counter (modulo 65536), by line number - 1:
-// one byte a line, 255 standing for an advance of 255 or more, which big then holds with its
-// line. Kept in blocks, so that it grows without ever being copied. The driver compares pass 2's
-// lines with it to report a line that moved with E_FWDREF: while every earlier line agreed, a
-// line starts where it started in pass 1, so equal advances mean equal locations after the line.
-struct advances {
-  static constexpr int BLOCKBITS = 16;
-  static constexpr uint64_t BLOCKMASK = (1 << BLOCKBITS) - 1;
-  std::vector<std::unique_ptr<uint8_t[]>> blk;
-  std::vector<std::pair<uint64_t, uint16_t>> big;  // (line - 1, advance) in line order
-  uint64_t n = 0;                                  // lines recorded
-  size_t bignext = 0;                              // where read looks for the next large advance
-  // Records the advance of the next line.
-  void push(uint16_t adv) {
-    if ((n & BLOCKMASK) == 0) blk.emplace_back(new uint8_t[1 << BLOCKBITS]);
-    blk[n >> BLOCKBITS][n & BLOCKMASK] = uint8_t(adv < 255 ? adv : 255);
-    if (adv >= 255) big.emplace_back(n, adv);
-    ++n;
-  }
-  // The advance of line i (0, 1, ... up to n - 1), for lines read in ascending order.
-  uint16_t read(uint64_t i) {
-    uint8_t a = blk[i >> BLOCKBITS][i & BLOCKMASK];
-    if (a < 255) return a;
-    while (big[bignext].first < i) ++bignext;
-    return big[bignext].second;
-  }
-  void clear() {
-    blk.clear();
-    big.clear();
-    n = bignext = 0;
-  }
-};
-extern advances passadv;  // driver
-
 // Puts every variable of the assembly state back into its start-up state, the label table, the
-// listing writer and the S-record writer included (console stream and open files excepted: the
-// driver owns those).
+// advance log of pass 1, the listing writer and the S-record writer included (console stream and
+// open files excepted: the driver owns those).
 void reset();
+// Empties the driver's log of how far each line of pass 1 moved the location counter.
+void advreset();
 
 // Reports error num (an E_ code) for the current line at ln: in pass 2 only, on fpcon and then
-// in the listing; counts it in errors and notes an E_FWDREF in err5seen. In pass 1 it does
+// in the listing; counts it in errors and notes an E_FWDREF in fwdrefseen. In pass 1 it does
 // nothing.
 void error(int num);
 extern const char *const errmsg[E_COUNT];
@@ -211,8 +220,44 @@ extern const std::array<uint8_t, 256> chdigit;  // value of a hex digit (either 
 // Whether byte c is of class cls (CH_ codes).
 inline bool chis(uint8_t c, uint8_t cls) { return (chclass[c] & cls) != 0; }
 
+// The first len characters (at most 8) of a name at s, each through map, packed into one number,
+// character i in bits 8i..8i+7: the key by which the instruction table, the register table and
+// the label table hash and compare names. All len characters are read; a NUL among them adds
+// nothing, so a NUL-padded name packs as its characters alone. A name of one character or more
+// never packs to 0.
+inline uint64_t pack8(const uint8_t *s, int len, const std::array<uint8_t, 256> &map) {
+  uint64_t k = 0;
+  for (int i = 0; i < len && i < 8; ++i) k |= uint64_t(map[s[i]]) << (8 * i);
+  return k;
+}
+inline uint64_t pack8(const char *s, int len, const std::array<uint8_t, 256> &map) {
+  return pack8(reinterpret_cast<const uint8_t *>(s), len, map);
+}
+
 // The character at the cursor; past the end of the line every read sees a NUL terminator.
 inline uint8_t ch() { return inbufptr < inbuflen ? inbuf[inbufptr] : 0; }
+
+// The columns of the line's operation: its pseudo-operation's, or a machine instruction's.
+inline const pseudoform &psudform() { return psudforms[psudcls]; }
+
+// Whether the build checks memory reads with AddressSanitizer (gcc and clang name it apart).
+#if defined(__SANITIZE_ADDRESS__)
+#define KORLIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORLIN_ASAN 1
+#endif
+#endif
+#ifdef KORLIN_ASAN
+#define KORLIN_SLACKREAD __attribute__((no_sanitize("address")))
+#else
+#define KORLIN_SLACKREAD
+#endif
+
+// Copies SLACK bytes from p, which lies in the current line, to q: a field of at most SLACK
+// characters taken as one whole word. The one read allowed past the line feed, into the slack;
+// the bytes it brings from past the field are the caller's to overwrite or leave unused.
+KORLIN_SLACKREAD inline void copyword(char *q, const uint8_t *p) { std::memcpy(q, p, SLACK); }
 
 // Line fields and instruction table.
 
@@ -247,10 +292,10 @@ void labreset();
 // Looks up the name in label (NUL-padded). Returns 1 with labelptr on its slot, or 0 with labelptr
 // on the free slot where it would be entered. Changes nothing else.
 int srchlabel();
-// The label step of the current pass for a line with a label (label, psudcls, lc, ln): pass 1
-// enters a new label with the value lc (0 on set lines) or marks a known one as defined on this
-// line; pass 2 reports E_REDEF for a definition on another line than the recorded one, except on
-// set lines, which record their own. Sets labelloc to the label's slot.
+// The label step of the current pass for a line with a label (label, its label column, lc, ln):
+// pass 1 enters a new label with the value lc (0 for LB_SET) or marks a known one as defined on
+// this line; pass 2 reports E_REDEF for a definition on another line than the recorded one,
+// except for LB_SET, where each line records its own. Sets labelloc to the label's slot.
 void labelstep();
 // Writes the symbol-table block to the listing: five entries a row in definition order, then the
 // number of labels. Nothing at all when there are no labels.
@@ -266,6 +311,9 @@ void setlabval(int slot, uint16_t v);
 // sets maxln to the highest definition line of the labels used (0 for none, UNDEFLN for an
 // undefined one); each name read overwrites label. Reports E_SYNTAX, E_UNDEF and E_RANGE.
 uint16_t expr();
+// Whether the expression just evaluated is a forward reference: it used a label defined after
+// this line, or an undefined one.
+inline bool forward() { return maxln > ln; }
 
 // Operands.
 
@@ -299,97 +347,46 @@ inline void eoctest(uint8_t c) {
 // the 2^bits slots, the slot of a key being the top bits of key times multiplier, and fills slot[]
 // with the key's index + 1 (0 where no key goes). A name table found through it costs one probe.
 uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot);
-// Row r of the instruction table, for readers outside the assembler (the simulator's
+// Row r of the machine instructions' table, for readers outside the assembler (the simulator's
 // disassembler): its mnemonic, byte count, bytes and class into the arguments. Returns false,
 // changing nothing, when r is not a row.
 bool opcrow(int r, const char **name, uint8_t *n, uint8_t *b1, uint8_t *b2, uint8_t *cls);
 
-// A table of register names (lower case, at most 8 letters), each also packed into one number
-// (character i in bits 8i..8i+7), with a collision-free index by that number.
-struct regtbls {
-  static constexpr int BITS = 6;
-  int n = 0;
-  const char *name[12] = {};
-  uint64_t key[12] = {};
-  uint8_t slot[1 << BITS] = {};
-  uint64_t mult;
-  regtbls(std::initializer_list<const char *> names) {
-    for (const char *s : names) {
-      name[n] = s;
-      for (int i = 0; s[i]; ++i) key[n] |= uint64_t(uint8_t(s[i])) << (8 * i);
-      ++n;
-    }
-    mult = perfecthash(key, n, BITS, slot);
-  }
-  // The position of the name packed as k, or -1.
-  int find(uint64_t k) const {
-    int r = slot[(k * mult) >> (64 - BITS)] - 1;
-    return r >= 0 && key[r] == k ? r : -1;
-  }
+// One register as operands name it. The register table (regtbl) has a row for each name that a
+// register list, a register pair or an indexed operand can hold.
+struct regrow {
+  const char *name;  // lower case
+  uint8_t tfr;       // transfer/exchange code, NOTFR for pcr; 8-bit registers have the bit TFR8
+  uint8_t stk;       // push/pull bit
+  uint8_t idx;       // index-register code (IDX_), NOIDX for a register that is none
 };
-// Reads a run of letters at the cursor and returns the position of that name in tbl (matched
-// without regard to case), or -1. No letter: the cursor stays. Otherwise it ends after the
-// letters, also for a name not in tbl; a run longer than 8 letters names nothing.
-int getreg(const regtbls &tbl);
+enum : uint8_t { NOTFR = 0xFF, NOIDX = 0xFF, TFR8 = 0x08 };
+// Reads a run of letters at the cursor and returns the register of that name (matched without
+// regard to case), or nullptr. No letter: the cursor stays. Otherwise it ends after the letters,
+// also for a name that is no register; a run longer than 8 letters names nothing.
+const regrow *getreg();
 // Parses the memory operand at the cursor (after any "[") into a mode code, with idx and val set
 // as the form has them (val through expr, so maxln too), and leaves the cursor after the operand.
 // M_NONE: no form recognised; the cursor is then after the leading comma or on the operand's
 // first character.
 int index();
-// Encodes mode code i with the class's mode table: ORs the table's entry into the last opcode
+// A mode table: the bits ORed into a memory class's table opcode for each form of operand.
+struct modebits {
+  uint8_t direct, indexed, extended;
+};
+// clang-format off
+constexpr modebits dualmode = {0x10, 0x20, 0x30};  // C_ACC8, C_REG16: the opcode is the immediate form's
+constexpr modebits stormode = dualmode;            // C_STORE: the opcode is that of the immediate column
+constexpr modebits snglmode = {0x00, 0x60, 0x70};  // C_SINGLE: the opcode is the direct form's
+constexpr modebits leamode  = {0x00, 0x00, 0x00};  // C_LEA: the opcode is the indexed form's, its only one
+// clang-format on
+// Encodes mode code i with the class's mode table mt: ORs the form's bits into the last opcode
 // byte in objbuf and appends the postbyte and the address or offset bytes, from val, idx,
 // indirflg, dpage, lc and the forward-reference mark maxln. Reports E_SYNTAX for M_NONE and
 // E_RANGE for an 8-bit pcr offset that does not fit. The short forms (direct, zero, 5- and 8-bit
 // offsets) are taken only for values without a forward reference, so that a line has the same
 // length in both passes.
-void bldaddr(int i, const uint8_t *modetbl);
-// Mode tables, one per memory class: the bits ORed into the opcode, at the entries below.
-extern const uint8_t dualmode[6], snglmode[6], stormode[6], leamode[6];
-enum : int { MT_DIRECT = 1, MT_INDEXED = 4, MT_EXTENDED = 5 };
-
-// An output file gathered in blocks and handed to its stream a whole block of 64 KiB at a time.
-// Text is built in place: room() says where the next characters (at most ROOM of them) go,
-// add(n) counts them.
-struct outblock {
-  static constexpr size_t BLOCK = 1 << 16, ROOM = 4096;
-  FILE *&f;  // the stream, opened unbuffered: each block is one write
-  size_t len = 0;
-  char buf[BLOCK + ROOM];
-  explicit outblock(FILE *&stream) : f(stream) {}
-  char *room() {
-    if (len >= BLOCK) spill();
-    return buf + len;
-  }
-  void add(size_t n) { len += n; }
-  // Writes one whole block and keeps what follows it.
-  void spill() {
-    std::fwrite(buf, 1, BLOCK, f);
-    std::memmove(buf, buf + BLOCK, len - BLOCK);
-    len -= BLOCK;
-  }
-  // Writes everything gathered.
-  void flush() {
-    if (len) std::fwrite(buf, 1, len, f);
-    len = 0;
-  }
-  // Appends n characters.
-  void put(const char *p, size_t n) {
-    for (size_t k; n; p += k, n -= k) {
-      k = n < ROOM ? n : ROOM;
-      std::memcpy(room(), p, k);
-      add(k);
-    }
-  }
-};
-
-// The two upper-case hexadecimal digits of each byte value; listing.
-extern const std::array<char, 512> hexpairs;
-// Write v as two or four upper-case hexadecimal digits at p; return the end.
-inline char *put2x(char *p, uint8_t v) {
-  std::memcpy(p, &hexpairs[2 * v], 2);
-  return p + 2;
-}
-inline char *put4x(char *p, uint16_t v) { return put2x(put2x(p, uint8_t(v >> 8)), uint8_t(v)); }
+void bldaddr(int i, const modebits &mt);
 
 // Listing. All of it goes through an output block of 64 KiB that listflush hands to fpl.
 
@@ -423,6 +420,10 @@ void srecflush();
 // Carries out action i (OBJ_ codes) on fpo. Returns false when the file cannot be created
 // (OBJ_OPEN) or a write failed (OBJ_CLOSE), else true.
 bool object(int i);
+
+// Creates the output file name for writing, unbuffered (its writer hands it whole blocks): where
+// every output file of a run is opened. Returns null when it cannot be created.
+FILE *openoutput(const std::string &name);
 
 // The whole run: command line in, exit status out (the error count, STATUS_OK or STATUS_FAIL).
 // Console text goes to con.

@@ -2,7 +2,7 @@
 #   Linux:   korlin_VERSION_amd64.deb and korlin-VERSION-linux-ARCH.tar.gz, with the programs in
 #            bin/, the manual pages in share/man/man1, the README and the licence in
 #            share/doc/korlin (the .deb under /usr);
-#   Windows: korlin-VERSION-win64.zip, one folder with korlin.exe, dravel.exe, the manuals
+#   Windows: korlin-VERSION-win64.zip, one folder with korlin.exe, dravel.exe, korsim.exe, the manuals
 #            rendered as text (a Windows user has no man), the README and the licence.
 if(WIN32)
   find_program(GROFF groff)
@@ -12,7 +12,7 @@ if(WIN32)
     return()
   endif()
   set(manuals "")
-  foreach(page korlin dravel)
+  foreach(page korlin dravel korsim)
     set(text ${CMAKE_BINARY_DIR}/${page}.txt)
     add_custom_command(OUTPUT ${text}
       COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DPAGE=${CMAKE_SOURCE_DIR}/man/${page}.1 -DOUT=${text}
@@ -27,7 +27,7 @@ if(WIN32)
   install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME LICENSE.txt)
 else()
-  install(FILES man/korlin.1 man/dravel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES man/korlin.1 man/dravel.1 man/korsim.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
@@ -36,12 +36,13 @@ set(KORLIN_MAINTAINER "the korlin authors" CACHE STRING
 set(CPACK_PACKAGE_NAME korlin)
 set(CPACK_PACKAGE_VENDOR "the korlin authors")
 set(CPACK_PACKAGE_CONTACT "${KORLIN_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MC6809 cross assembler and S-record to binary converter")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "MC6809 cross assembler, S-record to binary converter and simulator")
 set(CPACK_PACKAGE_DESCRIPTION [[
 korlin is a two-pass cross assembler for the Motorola MC6809: it assembles
 one or more source files as one program into an S-record object file (.s19)
 and a listing (.lst). dravel turns a file of S1/S2 records into a flat
-binary memory image (.bin).]])
+binary memory image (.bin). korsim runs such programs on a simulated 6809
+board (RAM, ROM, a 6850 ACIA and a 6821 PIA), with a trace and a dump.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "names.h"
+
 namespace dravel {
 
 int32_t laddr;
@@ -149,7 +151,7 @@ int16_t copyrun(int16_t leng) {
 // Reads n bytes (at most 4) into q as n calls of getbyte do, adding them to cksum: while their
 // characters stand plain in the block, taken from it directly, the rest through getbyte. For the
 // few bytes of a record's count, address and checksum, where copyrun's long runs do not pay.
-void getfew(unsigned char *q, size_t n) {
+inline void getfew(unsigned char *q, size_t n) {
   size_t k = 0;
   if (inlen - inptr >= 2 * n) {
     const unsigned char *p = inbuf + inptr;
@@ -166,6 +168,35 @@ void getfew(unsigned char *q, size_t n) {
   for (; k < n; ++k) q[k] = getbyte();
 }
 
+}  // namespace
+
+int32_t getaddr(int len) {
+  const size_t n = size_t(len / 2);
+  int32_t a = 0;
+  if (inlen - inptr >= 2 * n) {  // the digits in the block: taken directly, checked once
+    const unsigned char *p = inbuf + inptr;
+    uint16_t marks = 0;
+    uint8_t ck = cksum;
+    for (size_t k = 0; k < n; ++k) {
+      const uint16_t hi = digtbl[p[2 * k]], lo = digtbl[p[2 * k + 1]];
+      marks |= hi | lo;
+      const uint8_t b = uint8_t(hi * 16 + lo);
+      a = a << 8 | b;
+      ck = uint8_t(ck + b);
+    }
+    if (!(marks & STOP)) {
+      inptr += 2 * n;
+      cksum = ck;
+      return a;
+    }
+    a = 0;
+  }
+  for (size_t k = 0; k < n; ++k) a = a << 8 | getbyte();
+  return a;
+}
+
+namespace {
+
 // Converts one data record whose "S" and type character i ("1" or "2") have been read: reads the
 // count and the address, places the record, copies its data bytes and tests its checksum.
 // Reads and writes laddr, topaddr, hiaddr, addr, cksum and byte; leaves the input after the
@@ -173,14 +204,11 @@ void getfew(unsigned char *q, size_t n) {
 // record; radr then holds its address as far as read (bytes missing count as 0).
 bool record(int i, int32_t &radr) {
   cksum = 0;
-  // The count, then the address: two bytes for S1, three for S2, the first most significant.
-  unsigned char head[4];
-  const size_t alen = i == '1' ? 2 : 3;
-  getfew(head, 1 + alen);
-  int16_t leng = head[0];
-  addr = 0;
-  for (size_t k = 1; k <= alen; ++k) addr = addr << 8 | head[k];
-  radr = addr;
+  // The count, then the address: four hex digits for S1, six for S2.
+  unsigned char count;
+  getfew(&count, 1);
+  int16_t leng = count;
+  radr = addr = getaddr(i == '1' ? 4 : 6);
   if (ineof) return false;
   leng = int16_t(leng - (i == '1' ? 3 : 4));
 
@@ -188,6 +216,8 @@ bool record(int i, int32_t &radr) {
     // First data record: it fixes the image's first address.
     topaddr = laddr = hiaddr = addr;
   } else if (addr != laddr) {
+    // "Warnning" (and "warnning" below) is this program's own spelling, printed as it always was:
+    // kept on purpose, not to be corrected.
     std::fprintf(fpcon, "Warnning: Address skip at %04X\n", unsigned(addr & 0xFFFF));
     if (addr < topaddr) {
       std::fprintf(fpcon, "Error: address back before top address, ignored.\n");
@@ -221,7 +251,7 @@ bool record(int i, int32_t &radr) {
   getfew(&sum, 1);  // the checksum byte, added to cksum
   if (ineof) return false;
   // Count, address, data and checksum bytes must sum to FF hex.
-  if (uint8_t(cksum + 1) != 0)
+  if (uint8_t(cksum + 1) != 0)  // "warnning": the program's own spelling, kept (see "Warnning")
     std::fprintf(fpcon, "warnning: CheckSum error at %04X\n", unsigned(laddr & 0xFFFF));
   laddr = addr;
   return true;
@@ -237,20 +267,6 @@ bool closeall() {
   }
   fpi = fpo = nullptr;
   return !outerr;
-}
-
-// Directory separators of a path on this host.
-#ifdef _WIN32
-constexpr const char *PATHSEPS = "/\\:";
-#else
-constexpr const char *PATHSEPS = "/";
-#endif
-
-// The image name made from the S-record file's name: up to the first "." of its file-name part
-// (after the last directory separator), then ".bin"; the directory part stays.
-std::string binname(const std::string &sname) {
-  size_t sep = sname.find_last_of(PATHSEPS);
-  return sname.substr(0, sname.find('.', sep == std::string::npos ? 0 : sep + 1)) + ".bin";
 }
 
 // Ends a run that stopped early: closes the files, and says so when the image was not written
@@ -306,20 +322,20 @@ uint8_t getbyte() {
   return b;
 }
 
-int32_t getaddr(int len) {
-  int32_t a = 0;
-  for (int k = 0; k < len / 2; ++k) a = a << 8 | getbyte();
-  return a;
-}
-
 void putbyte(uint8_t b) {
   if (outptr == sizeof outbuf) flushout();
   outbuf[outptr++] = b;
 }
 
-int run(int argc, char **argv, std::FILE *con) {
-  reset();
-  fpcon = con;
+namespace {
+
+// The result of startup for a run that goes on into the conversion.
+constexpr int RUNNING = -1;
+
+// The start of a run: --help and --version answered when they are the only argument, the banner,
+// the command line checked, the S-record file opened and the image created (argv[2], else the
+// S-record file's name with ".bin"). Returns RUNNING, or the exit status of a run that ends here.
+int startup(int argc, char **argv) {
   const char *usage = "Usage:tupsi <s_file.ext> [<bin_file>]\n";
   // As the only argument, --help and --version answer and touch no file.
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -347,8 +363,7 @@ int run(int argc, char **argv, std::FILE *con) {
   }
   std::setvbuf(fpi, nullptr, _IONBF, 0);  // getch reads whole blocks itself
 
-  // The second argument as it stands, else the first one's name with ".bin".
-  ofile = argc > 2 ? std::string(argv[2]) : binname(argv[1]);
+  ofile = argc > 2 ? std::string(argv[2]) : common::outname(argv[1], ".bin");
   // An image name that is the S-record file itself would destroy the input before it is read.
   fpo = std::filesystem::equivalent(argv[1], ofile, ec) ? nullptr : std::fopen(ofile.c_str(), "wb");
   if (!fpo) {
@@ -358,34 +373,50 @@ int run(int argc, char **argv, std::FILE *con) {
   }
   std::setvbuf(fpo, nullptr, _IONBF, 0);  // putbyte fills whole blocks itself
   outseek = std::fseek(fpo, 0, SEEK_CUR) == 0;  // a pipe takes its gaps as zero bytes
+  return RUNNING;
+}
 
-  int eflg = 0;
-  while (!ineof && !eflg) {
-    if (getch() != 'S') continue;
-    const int i = getch();
-    switch (i) {
-      case '0':  // header: its characters hold no "S" and are passed over by the scan
-        break;
-      case '1':
-      case '2': {
-        int32_t radr;
-        if (!record(i, radr)) {
-          if (inerr) break;
-          std::fprintf(fpcon, "Error: unexpected end of file in record at %04X\n", unsigned(radr & 0xFFFF));
-          return stop();
-        }
-        break;
-      }
-      case '8':
-      case '9':
-        eflg = 1;
-        break;
-      default:  // the end of the input prints as the byte FF hex
-        if (inerr) break;
-        std::fprintf(fpcon, "Invalid record :S%c\n", i);
-        return stop();
+// What scanrecord found: the scan goes on, the end record was read, or the run stops.
+enum { SCAN_ON, SCAN_END, SCAN_STOP };
+
+// Takes the next record from the input: every character up to an "S" is passed over, and the
+// type character after it decides. A header is passed over, a data record converted, an end
+// record ends the scan; an unknown type, or an input that ends inside a data record, is reported
+// and stops the run. At the end of the input (or a read error) the scan goes on to its end.
+int scanrecord() {
+  if (getch() != 'S') return SCAN_ON;
+  const int i = getch();
+  switch (i) {
+    case '0':  // header: its characters hold no "S" and are passed over by the scan
+      return SCAN_ON;
+    case '1':
+    case '2': {
+      int32_t radr;
+      if (record(i, radr) || inerr) return SCAN_ON;
+      std::fprintf(fpcon, "Error: unexpected end of file in record at %04X\n", unsigned(radr & 0xFFFF));
+      return SCAN_STOP;
     }
+    case '8':
+    case '9':
+      return SCAN_END;
+    default:  // the end of the input prints as the byte FF hex
+      if (inerr) return SCAN_ON;
+      std::fprintf(fpcon, "Invalid record :S%c\n", i);
+      return SCAN_STOP;
   }
+}
+
+}  // namespace
+
+int run(int argc, char **argv, std::FILE *con) {
+  reset();
+  fpcon = con;
+  int status = startup(argc, argv);
+  if (status != RUNNING) return status;
+
+  int scan = SCAN_ON;
+  while (!ineof && scan == SCAN_ON) scan = scanrecord();
+  if (scan == SCAN_STOP) return stop();
   if (inerr) {
     std::fprintf(fpcon, "s_file '%s' read error\n", argv[1]);
     return stop();

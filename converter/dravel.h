@@ -44,8 +44,8 @@ int getch();
 // that the input ends inside gives 0 and leaves cksum.
 uint8_t getbyte();
 
-// Reads len / 2 bytes with getbyte (len is 4 or 6 hex digits) and returns them as one number,
-// the first byte most significant.
+// Reads len / 2 bytes as getbyte does (len is 4 or 6 hex digits: a record's address) and returns
+// them as one number, the first byte most significant.
 int32_t getaddr(int len);
 
 // Writes the byte b to fpo.

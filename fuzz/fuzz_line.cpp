@@ -2,7 +2,7 @@
 // equ and by location) and after it, the direct page is set from the input's first byte, and the
 // rest of the input up to its first line feed is the line, assembled at 1000 hex. The run must
 // have every property asmcheck knows, the labels after the line the values their lines show
-// (asmcheck, unless an error 5 was reported), and a second run must give the same bytes.
+// (asmcheck, unless an E_FWDREF was reported), and a second run must give the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <string>

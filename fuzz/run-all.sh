@@ -10,14 +10,14 @@ mkdir -p "$build"
 # Build once before the runs start side by side.
 "$here/run.sh" build || exit 1
 pids=()
-for t in korlin line dravel; do
+for t in korlin line dravel korsim; do
   FUZZ_NOBUILD=1 "$here/run.sh" "$t" "$seconds" > "$build/$t.log" 2>&1 &
   pids+=($!)
 done
 fail=0
 i=0
 # fail counts the targets that found a fault.
-for t in korlin line dravel; do
+for t in korlin line dravel korsim; do
   if wait "${pids[$i]}"; then
     echo "fuzz $t: $(grep -E '^stat::number_of_executed_units' "$build/$t.log" | awk '{print $2}') runs, no finding"
   else
@@ -25,5 +25,5 @@ for t in korlin line dravel; do
   fi
   i=$((i + 1))
 done
-echo "fuzz: $((3 - fail)) passed, $fail failed"
+echo "fuzz: $((4 - fail)) passed, $fail failed"
 exit $((fail > 0))

@@ -4,7 +4,7 @@
 #   fuzz/run.sh TARGET SECONDS [libFuzzer options...]
 #
 # TARGET is korlin (a whole program in up to three files), line (one line in a prepared
-# context) or dravel (an S-record file). The run starts from the committed seeds in
+# context), dravel (an S-record file) or korsim (a memory image run from a start address). The run starts from the committed seeds in
 # fuzz/corpus/TARGET and keeps what it finds in $FUZZ_BUILD/corpus-TARGET, never in the seeds; a
 # crash or broken property is written to $FUZZ_BUILD/artifacts-TARGET/ and makes the exit status
 # non-zero. "fuzz/run.sh build" only builds. Environment: FUZZ_BUILD (build directory, default
@@ -24,7 +24,7 @@ if [ "$target" = build ] || [ "${FUZZ_NOBUILD:-0}" != 1 ]; then
     cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKORLIN_FUZZ=ON -DKORLIN_TESTS=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
   fi
-  cmake --build "$build" -j"$(nproc)" --target fuzz_korlin fuzz_line fuzz_dravel > "$build/build.log" 2>&1 ||
+  cmake --build "$build" -j"$(nproc)" --target fuzz_korlin fuzz_line fuzz_dravel fuzz_korsim > "$build/build.log" 2>&1 ||
     { cat "$build/build.log"; exit 1; }
   [ "$target" = build ] && exit 0
 fi
@@ -35,13 +35,15 @@ case $target in
   korlin) maxlen=8192; dict=korlin ;;
   line) maxlen=400; dict=korlin ;;
   dravel) maxlen=4096; dict=dravel ;;
-  *) echo "unknown target '$target': korlin, line or dravel" >&2; exit 2 ;;
+  korsim) maxlen=4096; dict= ;;
+  *) echo "unknown target '$target': korlin, line, dravel or korsim" >&2; exit 2 ;;
 esac
 
 corpus=$build/corpus-$target
 artifacts=$build/artifacts-$target
 mkdir -p "$corpus" "$artifacts"
 opts=(-max_total_time="$seconds" -max_len="$maxlen" -timeout=10 -rss_limit_mb=2048
-      -dict="$here/$dict.dict" -artifact_prefix="$artifacts/" -print_final_stats=1)
+      -artifact_prefix="$artifacts/" -print_final_stats=1)
+if [ -n "$dict" ]; then opts+=(-dict="$here/$dict.dict"); fi
 if [ "$jobs" -gt 1 ]; then opts+=(-fork="$jobs" -ignore_crashes=0); fi
 exec "$build/fuzz/fuzz_$target" "${opts[@]}" "$@" "$corpus" "$here/corpus/$target"

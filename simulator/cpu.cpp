@@ -25,7 +25,10 @@ void (*iowrite)(uint16_t, uint8_t) = nowrite;
 namespace {
 
 // Bus access. RAM and ROM are read straight from the array; only device pages call out.
-inline uint8_t rd(uint16_t a) { return pagemap[a >> 8] == PG_IO ? ioread(a) : mem[a]; }
+inline uint8_t rd(uint16_t a) {
+  if (__builtin_expect(pagemap[a >> 8] == PG_IO, 0)) return ioread(a);
+  return mem[a];
+}
 inline void wr(uint16_t a, uint8_t v) {
   const uint8_t k = pagemap[a >> 8];
   if (k == PG_RAM)
@@ -115,7 +118,7 @@ inline uint16_t sub16(uint16_t a, uint16_t m) {
   return uint16_t(r);
 }
 
-// The read-modify-write operations (O_NEG to O_CLR) on m, with their flags; returns the result.
+// The read-modify-write operations (OP_NEG to OP_CLR) on m, with their flags; returns the result.
 uint8_t rmw(uint8_t o, uint8_t m) {
   uint8_t r, f = cpu.cc;
   const auto nzv = [&](uint8_t v, bool ovf) {
@@ -124,54 +127,54 @@ uint8_t rmw(uint8_t o, uint8_t m) {
   };
   const auto carry = [&](bool c) { f = uint8_t(c ? f | CC_C : f & ~CC_C); };
   switch (o) {
-    case O_NEG:
+    case OP_NEG:
       r = uint8_t(-m);
       nzv(r, m == 0x80);
       carry(m != 0);
       break;
-    case O_COM:
+    case OP_COM:
       r = uint8_t(~m);
       nzv(r, false);
       carry(true);
       break;
-    case O_LSR:  // V kept
+    case OP_LSR:  // V kept
       r = uint8_t(m >> 1);
       f = uint8_t((f & ~(CC_N | CC_Z)) | (r ? 0 : CC_Z));
       carry(m & 1);
       break;
-    case O_ROR:  // V kept
+    case OP_ROR:  // V kept
       r = uint8_t((f & CC_C) << 7 | m >> 1);
       f = uint8_t((f & ~(CC_N | CC_Z)) | (r & 0x80 ? CC_N : 0) | (r ? 0 : CC_Z));
       carry(m & 1);
       break;
-    case O_ASR:  // V kept
+    case OP_ASR:  // V kept
       r = uint8_t((m & 0x80) | m >> 1);
       f = uint8_t((f & ~(CC_N | CC_Z)) | (r & 0x80 ? CC_N : 0) | (r ? 0 : CC_Z));
       carry(m & 1);
       break;
-    case O_ASL:  // V is bit 7 xor bit 6 of the operand
+    case OP_ASL:  // V is bit 7 xor bit 6 of the operand
       r = uint8_t(m << 1);
       nzv(r, (m ^ (m << 1)) & 0x80);
       carry(m & 0x80);
       break;
-    case O_ROL:
+    case OP_ROL:
       r = uint8_t(m << 1 | (f & CC_C));
       nzv(r, (m ^ (m << 1)) & 0x80);
       carry(m & 0x80);
       break;
-    case O_DEC:  // C kept
+    case OP_DEC:  // C kept
       r = uint8_t(m - 1);
       nzv(r, m == 0x80);
       break;
-    case O_INC:  // C kept
+    case OP_INC:  // C kept
       r = uint8_t(m + 1);
       nzv(r, m == 0x7F);
       break;
-    case O_TST:  // C kept
+    case OP_TST:  // C kept
       r = m;
       nzv(r, false);
       break;
-    default:  // O_CLR
+    default:  // OP_CLR
       r = 0;
       nzv(0, false);
       carry(false);
@@ -444,12 +447,14 @@ uint8_t cpurun(uint64_t limit) {
       return cpu.event;
     }
     uint8_t op = fetch();
-    int page = 0;
+    const oprow *rows = optable.row[0];
+    bool page = false;  // a page $10 or $11 opcode
     if (op == 0x10 || op == 0x11) {
-      page = op - 0x0F;
+      rows = optable.row[op - 0x0F];
+      page = true;
       op = fetch();
     }
-    const oprow o = optable.row[page][op];
+    const oprow o = rows[op];
     unsigned cyc = o.cyc;
     uint16_t ea = 0;
     switch (o.m) {
@@ -480,25 +485,26 @@ uint8_t cpurun(uint64_t limit) {
     }
     uint8_t &acc = o.r == R_B ? cpu.b : cpu.a;
     switch (o.o) {
-      case O_ILL: illegal(start); return cpu.event;
-      case O_NEG: case O_COM: case O_LSR: case O_ROR: case O_ASR: case O_ASL: case O_ROL:
-      case O_DEC: case O_INC: case O_CLR:
+      case OP_ILL: illegal(start); return cpu.event;
+      case OP_NEG: case OP_COM: case OP_LSR: case OP_ROR: case OP_ASR: case OP_ASL: case OP_ROL:
+      case OP_DEC: case OP_INC: case OP_CLR:
         if (o.m == M_INH)
           acc = rmw(o.o, acc);
         else
           wr(ea, rmw(o.o, rd(ea)));
         break;
-      case O_TST: rmw(O_TST, o.m == M_INH ? acc : rd(ea)); break;
-      case O_JMP:
+      case OP_TST: rmw(OP_TST, o.m == M_INH ? acc : rd(ea)); break;
+      case OP_JMP:
         cpu.pc = ea;
         if (ea == start) goto self;
         break;
-      case O_NOP: break;
-      case O_SYNC:
+      case OP_NOP: break;
+      case OP_SYNC:
         if ((cpu.traps & TRAP_SYNC) && !(skip && start == skipat)) goto trap;
         cpu.wait = W_SYNC;
+        cpu.waitat = start;
         break;
-      case O_DAA: {
+      case OP_DAA: {
         const uint8_t a = cpu.a, hi = a >> 4, lo = a & 0x0F;
         uint8_t adj = 0;
         if ((cpu.cc & CC_H) || lo > 9) adj |= 0x06;
@@ -509,38 +515,38 @@ uint8_t cpurun(uint64_t limit) {
         if (r & 0x100) cpu.cc |= CC_C;  // a carry out sets C; a C already set stays
         break;
       }
-      case O_ORCC: cpu.cc |= rd(ea); break;
-      case O_ANDCC: cpu.cc &= rd(ea); break;
-      case O_SEX: {
+      case OP_ORCC: cpu.cc |= rd(ea); break;
+      case OP_ANDCC: cpu.cc &= rd(ea); break;
+      case OP_SEX: {
         cpu.a = cpu.b & 0x80 ? 0xFF : 0x00;
         const uint16_t d = getd();  // V kept
         cpu.cc = uint8_t((cpu.cc & ~(CC_N | CC_Z)) | (d & 0x8000 ? CC_N : 0) | (d ? 0 : CC_Z));
         break;
       }
-      case O_TFR: case O_EXG: {
+      case OP_TFR: case OP_EXG: {
         const uint8_t pb = rd(ea), r1 = pb >> 4, r2 = pb & 0x0F;
         if (!tfrcode(r1) || !tfrcode(r2)) {
           illegal(start);
           return cpu.event;
         }
         const uint16_t v1 = tfrget(r1);
-        if (o.o == O_EXG) tfrset(r1, tfrget(r2));
+        if (o.o == OP_EXG) tfrset(r1, tfrget(r2));
         tfrset(r2, v1);
         break;
       }
-      case O_BRA:
+      case OP_BRA:
         if ((op & 0xF0) != 0x20 || cond(op)) {
           if (page) ++cyc;  // a long conditional branch taken
           cpu.pc = ea;
           if (ea == start) goto self;
         }
         break;
-      case O_BSR:
-      case O_JSR:
+      case OP_BSR:
+      case OP_JSR:
         push16(cpu.s, cpu.pc);
         cpu.pc = ea;
         break;
-      case O_LEA:
+      case OP_LEA:
         switch (o.r) {
           case R_X: cpu.x = ea; break;
           case R_Y: cpu.y = ea; break;
@@ -553,10 +559,10 @@ uint8_t cpurun(uint64_t limit) {
         if (o.r == R_X || o.r == R_Y)
           cpu.cc = uint8_t(ea ? cpu.cc & ~CC_Z : cpu.cc | CC_Z);
         break;
-      case O_PSH:
+      case OP_PSH:
         cyc += o.r == R_S ? pushregs(cpu.s, cpu.u, rd(ea)) : pushregs(cpu.u, cpu.s, rd(ea));
         break;
-      case O_PUL:
+      case OP_PUL:
         if (o.r == R_S) {
           cyc += pullregs(cpu.s, cpu.u, rd(ea));
         } else {
@@ -565,9 +571,9 @@ uint8_t cpurun(uint64_t limit) {
           if (cpu.s != s) cpu.nmiarmed = true;
         }
         break;
-      case O_RTS: cpu.pc = pull16(cpu.s); break;
-      case O_ABX: cpu.x = uint16_t(cpu.x + cpu.b); break;
-      case O_RTI:
+      case OP_RTS: cpu.pc = pull16(cpu.s); break;
+      case OP_ABX: cpu.x = uint16_t(cpu.x + cpu.b); break;
+      case OP_RTI:
         cpu.cc = pull8(cpu.s);
         if (cpu.cc & CC_E) {
           cpu.a = pull8(cpu.s);
@@ -580,60 +586,61 @@ uint8_t cpurun(uint64_t limit) {
         }
         cpu.pc = pull16(cpu.s);
         break;
-      case O_CWAI:
+      case OP_CWAI:
         cpu.cc = uint8_t((cpu.cc & rd(ea)) | CC_E);
         pushall();
         cpu.wait = W_CWAI;
+        cpu.waitat = start;
         break;
-      case O_MUL: {
+      case OP_MUL: {
         const uint16_t d = uint16_t(cpu.a * cpu.b);
         setd(d);
         cpu.cc = uint8_t((cpu.cc & ~(CC_Z | CC_C)) | (d ? 0 : CC_Z) | (d & 0x80 ? CC_C : 0));
         break;
       }
-      case O_SWI:
+      case OP_SWI:
         if ((cpu.traps & TRAP_SWI) && !(skip && start == skipat)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.cc |= CC_I | CC_F;
         cpu.pc = rd16(0xFFFA);
         break;
-      case O_SWI2:
+      case OP_SWI2:
         if ((cpu.traps & TRAP_SWI2) && !(skip && start == skipat)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.pc = rd16(0xFFF4);
         break;
-      case O_SWI3:
+      case OP_SWI3:
         if ((cpu.traps & TRAP_SWI3) && !(skip && start == skipat)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.pc = rd16(0xFFF2);
         break;
-      case O_SUB8: acc = sub8(acc, rd(ea), 0); break;
-      case O_CMP8: sub8(acc, rd(ea), 0); break;
-      case O_SBC8: acc = sub8(acc, rd(ea), cpu.cc & CC_C); break;
-      case O_AND8: nz8(acc &= rd(ea)); break;
-      case O_BIT8: nz8(uint8_t(acc & rd(ea))); break;
-      case O_LD8: nz8(acc = rd(ea)); break;
-      case O_ST8:
+      case OP_SUB8: acc = sub8(acc, rd(ea), 0); break;
+      case OP_CMP8: sub8(acc, rd(ea), 0); break;
+      case OP_SBC8: acc = sub8(acc, rd(ea), cpu.cc & CC_C); break;
+      case OP_AND8: nz8(acc &= rd(ea)); break;
+      case OP_BIT8: nz8(uint8_t(acc & rd(ea))); break;
+      case OP_LD8: nz8(acc = rd(ea)); break;
+      case OP_ST8:
         wr(ea, acc);
         nz8(acc);
         break;
-      case O_EOR8: nz8(acc ^= rd(ea)); break;
-      case O_ADC8: acc = add8(acc, rd(ea), cpu.cc & CC_C); break;
-      case O_OR8: nz8(acc |= rd(ea)); break;
-      case O_ADD8: acc = add8(acc, rd(ea), 0); break;
-      case O_SUB16: setd(sub16(getd(), rd16(ea))); break;
-      case O_ADD16: setd(add16(getd(), rd16(ea))); break;
-      case O_CMP16: sub16(get16(o.r), rd16(ea)); break;
-      case O_LD16: {
+      case OP_EOR8: nz8(acc ^= rd(ea)); break;
+      case OP_ADC8: acc = add8(acc, rd(ea), cpu.cc & CC_C); break;
+      case OP_OR8: nz8(acc |= rd(ea)); break;
+      case OP_ADD8: acc = add8(acc, rd(ea), 0); break;
+      case OP_SUB16: setd(sub16(getd(), rd16(ea))); break;
+      case OP_ADD16: setd(add16(getd(), rd16(ea))); break;
+      case OP_CMP16: sub16(get16(o.r), rd16(ea)); break;
+      case OP_LD16: {
         const uint16_t v = rd16(ea);
         set16(o.r, v);
         nz16(v);
         break;
       }
-      default: {  // O_ST16
+      default: {  // OP_ST16
         const uint16_t v = get16(o.r);
         wr16(ea, v);
         nz16(v);
@@ -652,7 +659,7 @@ uint8_t cpurun(uint64_t limit) {
   trap:
     cpu.pc = start;
     cpu.event = EV_TRAP;
-    cpu.evop = o.o == O_SWI ? TRAP_SWI : o.o == O_SWI2 ? TRAP_SWI2 : o.o == O_SWI3 ? TRAP_SWI3 : TRAP_SYNC;
+    cpu.evop = o.o == OP_SWI ? TRAP_SWI : o.o == OP_SWI2 ? TRAP_SWI2 : o.o == OP_SWI3 ? TRAP_SWI3 : TRAP_SYNC;
     return cpu.event;
   }
   return cpu.event;

@@ -68,6 +68,7 @@ struct cpustate {
   uint64_t limit;     // cpurun() returns once cycles reach it; the board may lower it to stop a run
   uint8_t lines;      // interrupt lines asserted (LINE_ bits): set by the board, NMI cleared here
   uint8_t wait;       // W_ code
+  uint16_t waitat;    // the address of the cwai or sync that made it wait
   bool nmiarmed;      // NMI is taken only after the first load of S
   uint8_t traps;      // TRAP_ bits: cpurun() stops in front of these instructions
   bool skiptrap;      // the next instruction runs even if it is a trap or a breakpoint (front end)

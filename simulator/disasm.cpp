@@ -49,10 +49,10 @@ struct distable {
         disrow &d = row[page][code];
         if (!d.name) d = {name, form};
       };
-      const auto memory = [&](const uint8_t *modes, bool direct, bool extended) {
-        if (direct) put(uint8_t(op | modes[korlin::MT_DIRECT]), F_DIR);
-        put(uint8_t(op | modes[korlin::MT_INDEXED]), F_IDX);
-        if (extended) put(uint8_t(op | modes[korlin::MT_EXTENDED]), F_EXT);
+      const auto memory = [&](const korlin::modebits &modes, bool direct, bool extended) {
+        if (direct) put(uint8_t(op | modes.direct), F_DIR);
+        put(uint8_t(op | modes.indexed), F_IDX);
+        if (extended) put(uint8_t(op | modes.extended), F_EXT);
       };
       switch (cls) {
         case korlin::C_INHERENT: put(op, F_INH); break;
@@ -97,7 +97,11 @@ struct out {
   template <typename... T>
   void put(const char *fmt, T... v) {
     if (len + 1 >= size) return;
-    int k = std::snprintf(p + len, size - len, fmt, v...);
+    int k;
+    if constexpr (sizeof...(T) == 0)
+      k = std::snprintf(p + len, size - len, "%s", fmt);
+    else
+      k = std::snprintf(p + len, size - len, fmt, v...);
     if (k > 0) len += size_t(k) < size - len ? size_t(k) : size - len - 1;
   }
 };

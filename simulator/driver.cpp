@@ -27,7 +27,7 @@ namespace {
 
 // Every message korsim prints on standard error, as printf formats (MSG_ codes).
 enum : int {
-  MSG_USAGE, MSG_OPTION, MSG_VALUE, MSG_ADDRESS, MSG_RANGE, MSG_NUMBER, MSG_RANGES, MSG_BOARD,
+  MSG_USAGE, MSG_OPTION, MSG_VALUE, MSG_ADDRESS, MSG_RANGE, MSG_NUMBER, MSG_TOOMANY, MSG_BOARD,
   MSG_OPEN, MSG_READ, MSG_TOOBIG, MSG_SREC, MSG_BINBIG, MSG_BINSIZE, MSG_NODATA, MSG_UNMAPPED, MSG_LISTING,
   MSG_TRACEFILE, MSG_DUMP,
   END_SELF, END_VECTOR, END_WAIT, END_UNTIL, END_CYCLES, END_INPUT, END_CTRLC, END_HOSTSYNC,
@@ -40,7 +40,7 @@ const char *const msgtbl[] = {
     "%s: '%s' is neither an address ($0000-$FFFF) nor a label of the listing",
     "%s: '%s' is not a range of whole pages, $xx00-$yyFF",
     "%s: '%s' is not a number from %" PRIu64 " to %" PRIu64,
-    "%s: more than 16 ranges",
+    "%s: given more than %d times",
     "%s",
     "file '%s' cannot be opened",
     "file '%s' cannot be read",
@@ -69,13 +69,18 @@ static_assert(sizeof msgtbl / sizeof msgtbl[0] == END_ILLEGAL + 1, "a text for e
 template <typename... T>
 void say(int m, T... v) {
   std::fflush(stdout);
-  std::fprintf(stderr, msgtbl[m], v...);
+  if constexpr (sizeof...(T) == 0)
+    std::fputs(msgtbl[m], stderr);
+  else
+    std::fprintf(stderr, msgtbl[m], v...);
   std::fputc('\n', stderr);
 }
 
 constexpr size_t FILEMAX = size_t(16) << 20;  // the largest file read
 constexpr uint64_t SLICE = 1 << 20;           // cycles between looks at Ctrl-C
 constexpr int MAXDUMPS = 64;
+constexpr int HOSTCALL_BYTES = 2;      // swi2 and swi3: a page prefix and their opcode,
+constexpr uint8_t HOSTCALL_OP = 0x3F;  // the same on pages $10 and $11
 constexpr int MAXUNTIL = 256;
 
 // The command line, as given (addresses are resolved once the listing is read).
@@ -96,10 +101,10 @@ struct options {
 
 options opt;
 FILE *tracef;
-const char *loading;   // the file being placed
 int placefault;        // the first address outside RAM and ROM, or -1
 uint16_t lowest;       // the lowest address loaded
-bool anyloaded;
+bool anyloaded;        // a byte was loaded, from any file
+size_t placed;         // bytes the file being loaded placed
 
 // A number: decimal digits, or hexadecimal after "$" or "0x". False if s is not one or is above max.
 bool number(const char *s, uint64_t max, uint64_t *v) {
@@ -207,6 +212,7 @@ void place(uint16_t addr, uint8_t v) {
   markloaded(addr);
   if (!anyloaded || addr < lowest) lowest = addr;
   anyloaded = true;
+  ++placed;
 }
 
 bool endswith(const char *s, const char *ext) {
@@ -222,10 +228,8 @@ bool endswith(const char *s, const char *ext) {
 bool load(const options::file &f) {
   std::vector<uint8_t> data;
   if (!readfile(f.name, data)) return false;
-  loading = f.name;
   placefault = -1;
-  const bool was = anyloaded;
-  anyloaded = false;
+  placed = 0;
   if (endswith(f.name, ".bin")) {
     uint16_t at = uint16_t(0x10000 - data.size());
     if (f.load && !optaddress("--load", f.load, &at)) return false;
@@ -250,12 +254,10 @@ bool load(const options::file &f) {
     say(MSG_UNMAPPED, f.name, unsigned(placefault));
     return false;
   }
-  if (!anyloaded) {
+  if (!placed) {
     say(MSG_NODATA, f.name);
     return false;
   }
-  anyloaded = true;
-  (void)was;
   return true;
 }
 
@@ -385,7 +387,7 @@ bool parse(int argc, char **argv) {
       const bool dump = a[2] == 'd';
       int &n = dump ? opt.ndump : opt.nuntil;
       if (n >= (dump ? MAXDUMPS : MAXUNTIL)) {
-        say(MSG_RANGES, a);
+        say(MSG_TOOMANY, a, dump ? MAXDUMPS : MAXUNTIL);
         return false;
       }
       (dump ? opt.dump : opt.until)[n++] = val;
@@ -393,7 +395,7 @@ bool parse(int argc, char **argv) {
       const bool ram = a[3] == 'a';
       int &n = ram ? opt.nram : opt.nrom;
       if (n >= MAXSPANS) {
-        say(MSG_RANGES, a);
+        say(MSG_TOOMANY, a, int(MAXSPANS));
         return false;
       }
       (ram ? opt.ram : opt.rom)[n++] = val;
@@ -528,8 +530,9 @@ int simulate(uint64_t maxcycles) {
               cpu.cc &= uint8_t(~CC_C);
             }
           }
-          cpu.pc = uint16_t(cpu.pc + 2);
-          cpu.cycles += optable.row[cpu.evop == TRAP_SWI2 ? 1 : 2][0x3F].cyc;
+          // As the instruction would have: its two bytes and its cycles.
+          cpu.pc = uint16_t(cpu.pc + HOSTCALL_BYTES);
+          cpu.cycles += optable.row[cpu.evop == TRAP_SWI2 ? 1 : 2][HOSTCALL_OP].cyc;
           if (opt.trace) traceline(c0, p0, code);
           break;
         }
@@ -547,7 +550,7 @@ int simulate(uint64_t maxcycles) {
           const bool can = caninterrupt() || (cpu.lines & LINE_IRQ);
           cpu.cc = cc;
           if (!can) {
-            say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(uint16_t(cpu.pc - (cpu.wait == W_SYNC ? 1 : 2))));
+            say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(cpu.waitat));
             return STATUS_OK;
           }
         }
@@ -650,13 +653,13 @@ int run(int argc, char **argv) {
     if (!load(f)) return STATUS_FAIL;
   if (opt.trace) {
     tracef = stderr;
-    if (opt.tracefile && !(tracef = std::fopen(opt.tracefile, "w"))) {
+    if (opt.tracefile && !(tracef = std::fopen(opt.tracefile, "wb"))) {
       say(MSG_TRACEFILE, opt.tracefile);
       return STATUS_FAIL;
     }
   } else if (opt.tracefile) {
     opt.trace = true;
-    if (!(tracef = std::fopen(opt.tracefile, "w"))) {
+    if (!(tracef = std::fopen(opt.tracefile, "wb"))) {
       say(MSG_TRACEFILE, opt.tracefile);
       return STATUS_FAIL;
     }

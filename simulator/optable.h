@@ -1,6 +1,6 @@
 // The opcode table: for every opcode of the three pages (plain, $10, $11) the operation, the
 // addressing mode, the register it works on and the base cycle count. Undefined opcodes have
-// O_ILL. Indexed modes add the postbyte's cycles (idxcycles).
+// OP_ILL. Indexed modes add the postbyte's cycles (idxcycles).
 #pragma once
 
 #include <cstdint>
@@ -9,20 +9,20 @@ namespace korsim {
 
 // Operations (the o field of an oprow).
 enum : uint8_t {
-  O_ILL,  // undefined: the run ends
+  OP_ILL,  // undefined: the run ends
   // read-modify-write on memory (M_DIR, M_IDX, M_EXT) or on A or B (M_INH with R_A, R_B)
-  O_NEG, O_COM, O_LSR, O_ROR, O_ASR, O_ASL, O_ROL, O_DEC, O_INC, O_TST, O_CLR,
-  O_JMP, O_NOP, O_SYNC, O_DAA, O_ORCC, O_ANDCC, O_SEX, O_EXG, O_TFR,
-  O_BRA,   // short or long branch on the condition in the opcode's low nibble (M_REL8, M_REL16)
-  O_BSR,   // bsr, lbsr
-  O_LEA,   // leax, leay, leas, leau
-  O_PSH, O_PUL,  // on S or U (the reg field)
-  O_RTS, O_ABX, O_RTI, O_CWAI, O_MUL, O_SWI, O_SWI2, O_SWI3,
+  OP_NEG, OP_COM, OP_LSR, OP_ROR, OP_ASR, OP_ASL, OP_ROL, OP_DEC, OP_INC, OP_TST, OP_CLR,
+  OP_JMP, OP_NOP, OP_SYNC, OP_DAA, OP_ORCC, OP_ANDCC, OP_SEX, OP_EXG, OP_TFR,
+  OP_BRA,   // short or long branch on the condition in the opcode's low nibble (M_REL8, M_REL16)
+  OP_BSR,   // bsr, lbsr
+  OP_LEA,   // leax, leay, leas, leau
+  OP_PSH, OP_PUL,  // on S or U (the reg field)
+  OP_RTS, OP_ABX, OP_RTI, OP_CWAI, OP_MUL, OP_SWI, OP_SWI2, OP_SWI3,
   // 8-bit accumulator operations on A or B
-  O_SUB8, O_CMP8, O_SBC8, O_AND8, O_BIT8, O_LD8, O_ST8, O_EOR8, O_ADC8, O_OR8, O_ADD8,
+  OP_SUB8, OP_CMP8, OP_SBC8, OP_AND8, OP_BIT8, OP_LD8, OP_ST8, OP_EOR8, OP_ADC8, OP_OR8, OP_ADD8,
   // 16-bit register operations
-  O_SUB16, O_ADD16, O_CMP16, O_LD16, O_ST16,
-  O_JSR,
+  OP_SUB16, OP_ADD16, OP_CMP16, OP_LD16, OP_ST16,
+  OP_JSR,
 };
 
 // Addressing modes (the m field).

@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../fuzz" && pwd)
 export FUZZ_BUILD=$1
 "$here/run.sh" build
-for t in korlin line dravel; do
+for t in korlin line dravel korsim; do
   log=$FUZZ_BUILD/seeds-$t.log
   if ! FUZZ_NOBUILD=1 "$here/run.sh" "$t" 0 -runs=0 > "$log" 2>&1; then
     tail -40 "$log"; echo "fuzz target $t fails on its seeds"; exit 1

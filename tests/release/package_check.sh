@@ -3,13 +3,15 @@
 # script, extracts it into a temporary folder and checks what it holds: the documents are those of
 # the source tree, the .deb's control fields are filled and its Depends covers every shared
 # library that the programs use, the rendered manuals are plain text. Last, the programs from
-# the package assemble and convert an example, and give the same files as the programs built here.
+# the package assemble, convert and run an example, and give the same files and output as the
+# programs built here.
 #
-#   package_check.sh deb|tgz|zip BUILDDIR CPACK VERSION SOURCEDIR KORLIN DRAVEL [WINE_RUN]
+#   package_check.sh deb|tgz|zip BUILDDIR CPACK VERSION SOURCEDIR KORLIN DRAVEL KORSIM [WINE_RUN]
 #
-# KORLIN and DRAVEL are the Linux programs of this build; WINE_RUN runs the .exe files of a .zip.
+# KORLIN, DRAVEL and KORSIM are the Linux programs of this build; WINE_RUN runs the .exe files of
+# a .zip.
 set -u
-kind=$1 build=$2 cpack=$3 version=$4 src=$5 korlin=$6 dravel=$7 wine_run=${8:-}
+kind=$1 build=$2 cpack=$3 version=$4 src=$5 korlin=$6 dravel=$7 korsim=$8 wine_run=${9:-}
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -54,7 +56,7 @@ same() { cmp -s "$1" "$2" || bad "$(basename "$pkg"): ${1#"$root"/} is not $2"; 
 if [ "$kind" = zip ]; then
   same "$root/README.md" "$src/README.md"
   same "$root/LICENSE.txt" "$src/LICENSE"
-  for page in korlin dravel; do
+  for page in korlin dravel korsim; do
     t=$root/$page.txt
     # Plain text with Windows line ends: no overstrike, no escape sequence, every section there.
     "$here/../golden/crlf_to_lf.sh" "$t" "$tmp/$page.txt" || bad "$page.txt: not CR LF text"
@@ -66,12 +68,14 @@ if [ "$kind" = zip ]; then
     done < <(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$src/man/$page.1")
   done
   run_korlin=("$wine_run" "$root/korlin.exe") run_dravel=("$wine_run" "$root/dravel.exe")
+  run_korsim=("$wine_run" "$root/korsim.exe")
 else
   same "$root/share/doc/korlin/README.md" "$src/README.md"
   same "$root/share/doc/korlin/LICENSE" "$src/LICENSE"
   same "$root/share/man/man1/korlin.1" "$src/man/korlin.1"
   same "$root/share/man/man1/dravel.1" "$src/man/dravel.1"
-  run_korlin=("$root/bin/korlin") run_dravel=("$root/bin/dravel")
+  same "$root/share/man/man1/korsim.1" "$src/man/korsim.1"
+  run_korlin=("$root/bin/korlin") run_dravel=("$root/bin/dravel") run_korsim=("$root/bin/korsim")
 fi
 
 if [ "$kind" = deb ]; then
@@ -85,7 +89,7 @@ if [ "$kind" = deb ]; then
   # Every shared library of both programs comes from a package that Depends names.
   depends=$(field Depends)
   [ -n "$depends" ] || bad "no Depends"
-  for prog in korlin dravel; do
+  for prog in korlin dravel korsim; do
     for lib in $(objdump -p "$root/bin/$prog" | awk '$1 == "NEEDED" { print $2 }'); do
       path=$(ldd "$root/bin/$prog" | awk -v l="$lib" '$1 == l { print $3; exit }')
       owner=
@@ -103,9 +107,11 @@ fi
 for side in built packaged; do
   mkdir "$tmp/$side"; cp "$src/examples/hello.asm" "$tmp/$side/"
 done
-(cd "$tmp/built" && "$korlin" hello > korlin.out && "$dravel" hello.s19 > dravel.out) ||
+(cd "$tmp/built" && "$korlin" hello > korlin.out && "$dravel" hello.s19 > dravel.out &&
+  "$korsim" hello.s19 < /dev/null > korsim.out 2> /dev/null) ||
   { echo "the programs of this build fail on hello.asm"; exit 1; }
-(cd "$tmp/packaged" && "${run_korlin[@]}" hello > korlin.out && "${run_dravel[@]}" hello.s19 > dravel.out) ||
+(cd "$tmp/packaged" && "${run_korlin[@]}" hello > korlin.out && "${run_dravel[@]}" hello.s19 > dravel.out &&
+  "${run_korsim[@]}" hello.s19 < /dev/null > korsim.out 2> /dev/null) ||
   bad "the packaged programs fail on hello.asm: $(cat "$tmp/packaged/korlin.out" "$tmp/packaged/dravel.out" 2>&1)"
 for f in hello.lst hello.s19 hello.bin; do
   [ -s "$tmp/built/$f" ] || bad "the programs of this build wrote no $f"
@@ -113,6 +119,8 @@ for f in hello.lst hello.s19 hello.bin; do
 done
 grep -q '^Total errors=0' "$tmp/packaged/korlin.out" || bad "packaged korlin: $(cat "$tmp/packaged/korlin.out")"
 grep -q '^Convert complete\.' "$tmp/packaged/dravel.out" || bad "packaged dravel: $(cat "$tmp/packaged/dravel.out")"
+cmp -s "$tmp/built/korsim.out" "$tmp/packaged/korsim.out" && grep -q '^Hello, 6809!' "$tmp/packaged/korsim.out" ||
+  bad "packaged korsim: $(cat -A "$tmp/packaged/korsim.out")"
 
-[ $fail = 0 ] && echo "$(basename "$pkg"): $(stat -c %s "$pkg") bytes, $(wc -l < "$tmp/files") files, as listed; its programs assemble and convert hello.asm"
+[ $fail = 0 ] && echo "$(basename "$pkg"): $(stat -c %s "$pkg") bytes, $(wc -l < "$tmp/files") files, as listed; its programs assemble, convert and run hello.asm"
 exit $fail

@@ -33,7 +33,7 @@ std::vector<std::string> sourcelines(const std::string &text);
 //   addresses those of the object file; the symbol table holding exactly the labels of the
 //   source in order of first definition, "Total symbol=N"; "Total errors=N" last;
 // - labels: a label defined on one line only has the value its line shows (equ and set: the
-//   listed value; any other line: the line's address, unless an error 5 was reported); a label
+//   listed value; any other line: the line's address, unless an E_FWDREF was reported); a label
 //   defined only by set lines has the last one's value.
 std::string check(const korlinrun &r);
 

@@ -35,7 +35,7 @@ bool goldenrun(const fs::path &dir, asmcheck::korlinrun &r) {
     return n.find('.', sep == std::string::npos ? 0 : sep + 1);
   };
   std::string base = args[0].substr(0, extpos(args[0]));
-  if (!fs::exists(dir / "out" / (base + ".lst"))) return false;
+  if (!fs::exists(dir / "out" / (base + ".lst")) || !fs::exists(dir / "out" / (base + ".s19"))) return false;
   r.console = slurp(dir / "stdout");
   if (r.console.find("Total errors=") == std::string::npos) return false;
   for (std::string n : args) {

@@ -52,7 +52,7 @@ std::vector<srecord> parse(const std::string &s19) {
 }
 
 int errnum(const std::string &text) {
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < korlin::E_COUNT; ++i)
     if (text == korlin::errmsg[i]) return i;
   return -1;
 }
@@ -76,8 +76,25 @@ std::string hexbytes(const std::vector<uint8_t> &b) {
   return s;
 }
 
+namespace {
+
+// The console of a run: its text kept, and onconsole called after each write.
+struct console {
+  std::string text;
+  const std::function<void(const std::string &)> *onconsole;
+  static ssize_t write(void *self, const char *buf, size_t n) {
+    console &c = *static_cast<console *>(self);
+    c.text.append(buf, n);
+    if (*c.onconsole) (*c.onconsole)(c.text);
+    return ssize_t(n);
+  }
+};
+
+}  // namespace
+
 asmrun runkorlin(const std::vector<std::pair<std::string, std::string>> &files,
-                 std::vector<std::string> args) {
+                 std::vector<std::string> args,
+                 const std::function<void(const std::string &)> &onconsole) {
   char tmpl[] = "/tmp/korlintestXXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
   std::string dir = tmpl;
@@ -93,14 +110,13 @@ asmrun runkorlin(const std::vector<std::pair<std::string, std::string>> &files,
   for (std::string &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  char *conbuf = nullptr;
-  size_t conlen = 0;
-  FILE *con = open_memstream(&conbuf, &conlen);
+  console c{{}, &onconsole};
+  FILE *con = fopencookie(&c, "w", {nullptr, &console::write, nullptr, nullptr});
+  std::setvbuf(con, nullptr, _IONBF, 0);  // each write reaches onconsole at once
   asmrun r;
   r.status = korlin::run(int(argv.size() - 1), argv.data(), con);
   std::fclose(con);
-  r.console.assign(conbuf, conlen);
-  std::free(conbuf);
+  r.console = c.text;
 
   std::string base = args[0].substr(0, args[0].find('.'));
   r.lst = slurp(base + ".lst");

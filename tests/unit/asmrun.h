@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "errnames.h"
 
 struct srecord {
   uint16_t addr;
@@ -17,7 +20,7 @@ struct asmrun {
   int status = -1;
   std::string console, lst, s19;
   std::vector<srecord> records;  // the S1 records of the object file, in file order
-  std::vector<int> errnums;      // error numbers of the console's error lines, in order
+  std::vector<int> errnums;      // error numbers (E_ codes) of the console's error lines, in order
   std::vector<uint64_t> errlines;
   std::map<std::string, uint16_t> symbols;  // from the listing's symbol table
   std::vector<uint8_t> bytes() const;  // all data bytes, in file order
@@ -35,9 +38,11 @@ struct listentry {
 std::vector<listentry> listing(const std::string &lst);
 
 // files: (name, content) pairs; args: the command line after the program name (default: the
-// names of the files, in order).
+// names of the files, in order); onconsole, when given, is called with the console text so far,
+// in the run's directory, each time the run writes to the console: for a test that changes the
+// files while the run goes on.
 asmrun runkorlin(const std::vector<std::pair<std::string, std::string>> &files,
-                 std::vector<std::string> args = {});
+                 std::vector<std::string> args = {}, const std::function<void(const std::string &)> &onconsole = {});
 
 // One source text as prog.asm.
 asmrun runsource(const std::string &text);

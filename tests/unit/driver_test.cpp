@@ -2,6 +2,7 @@
 // line that moved between the passes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,27 @@ TEST(driver, laterFileLabelIsForwardReference) {
 
 TEST(driver, sameFileTwiceRedefinesItsLabels) {
   asmrun r = runkorlin({{"a.asm", "L nop\n"}}, {"a", "a"});
-  EXPECT_EQ(r.errnums, errs{1});
+  EXPECT_EQ(r.errnums, errs{E_REDEF});
   EXPECT_EQ(hexbytes(r.bytes()), "12 12");
+}
+
+// A run stopped in pass 2 keeps what it had made: b.asm opens in pass 1 and is removed at the
+// first console line of pass 2, the error of line 1, so pass 2 stops when it comes to b.asm. The
+// 40 bytes before it fill one record.
+TEST(driver, runStoppedInPass2KeepsItsOutput) {
+  std::string a = " zork\n fcb 1";
+  for (int i = 2; i <= 40; ++i) a += "," + std::to_string(i);
+  asmrun r = runkorlin({{"a.asm", a + "\n"}, {"b.asm", " nop\n"}}, {"a", "b"},
+                       [](const std::string &con) {
+                         if (con.find(":error ") != std::string::npos) std::remove("b.asm");
+                       });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("source file 'b.asm' open error\n"), std::string::npos);
+  ASSERT_EQ(r.records.size(), 1u);
+  EXPECT_EQ(r.records[0].addr, 0);
+  EXPECT_EQ(r.records[0].data.size(), 32u);
+  EXPECT_EQ(r.records[0].data.back(), 32);
+  EXPECT_EQ(r.lst.find("Line 1:error Unknown opcode\r\n"), 0u);
 }
 
 TEST(driver, exitStatusIsCappedAt255) {
@@ -74,7 +94,7 @@ TEST(driver, lastLineWithoutLineFeed) {
   // As after a line feed, an operand missing at the end of the text costs two errors.
   asmrun r = runsource(" lda");
   EXPECT_EQ(hexbytes(r.bytes()), "96 00");
-  EXPECT_EQ(r.errnums, (errs{0, 0}));
+  EXPECT_EQ(r.errnums, (errs{E_SYNTAX, E_SYNTAX}));
 }
 
 TEST(driver, nulEndsTheLineText) {
@@ -94,19 +114,19 @@ TEST(driver, twoRunsInOneProcessAgree) {
   }
 }
 
-// A line that leaves the location counter elsewhere in pass 2 than in pass 1 gets error 5, once.
+// A line that leaves the location counter elsewhere in pass 2 than in pass 1 gets E_FWDREF, once.
 TEST(driver, lineThatMovedIsReported) {
   // E is 1 in pass 1 (direct form) and F+1 in pass 2 (extended form).
   asmrun r = runsource(" org $100\nE equ F+1\n lda E\n lda E\nL nop\nF equ $300\n");
-  EXPECT_EQ(r.errnums, errs{5});
+  EXPECT_EQ(r.errnums, errs{E_FWDREF});
   EXPECT_EQ(r.errlines, lines{3});
   // An org through a label defined further down moves every later line.
   r = runsource("B equ C\n org B\n nop\n nop\nC equ $400\n");
-  EXPECT_EQ(r.errnums, errs{5});
+  EXPECT_EQ(r.errnums, errs{E_FWDREF});
   EXPECT_EQ(r.errlines, lines{2});
-  // An org that reports error 5 itself is not reported twice.
+  // An org that reports E_FWDREF itself is not reported twice.
   r = runsource(" org C\n nop\nC equ $400\n");
-  EXPECT_EQ(r.errnums, errs{5});
+  EXPECT_EQ(r.errnums, errs{E_FWDREF});
   EXPECT_EQ(r.errlines, lines{1});
   // Lines that stay where they were are not reported, forward references or not.
   r = runsource(" lda FWD\n bra FWD\n lbra FWD\n lda FWD,x\nFWD nop\n");

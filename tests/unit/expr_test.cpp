@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "errnames.h"
 #include "state.h"
 
 namespace {
@@ -64,7 +65,7 @@ class exprctx : public ::testing::Test {
     std::string out(conbuf + before, conlen - before);
     for (size_t p = 0; (p = out.find(":error ", p)) != std::string::npos; ++p) {
       std::string msg = out.substr(p + 7, out.find('\n', p) - p - 7);
-      for (int i = 0; i < 8; ++i)
+      for (int i = 0; i < korlin::E_COUNT; ++i)
         if (msg == korlin::errmsg[i]) errs.push_back(i);
     }
     return v;
@@ -125,21 +126,21 @@ const exprcase exprcases[] = {
     {"longname2", 0x0200, '\n', 10, {}},
     {"LATER", 0x0300, '\n', 30, {}},
     {"LATER-START", 0x0200, '\n', 30, {}},
-    {"NOWHERE", 0, '\n', U, {3}},
-    {"NOWHERE+START", 0x0100, '\n', U, {3}},
-    {"START+NOWHERE+LATER", 0x0400, '\n', U, {3}},
+    {"NOWHERE", 0, '\n', U, {E_UNDEF}},
+    {"NOWHERE+START", 0x0100, '\n', U, {E_UNDEF}},
+    {"START+NOWHERE+LATER", 0x0400, '\n', U, {E_UNDEF}},
     // Where an expression ends.
     {"1 + 2", 1, ' ', 0, {}},
     {"1,2", 1, ',', 0, {}},
     {"1]", 1, ']', 0, {}},
-    {"5*-2", 0, '2', 0, {0}},
-    {"5+", 5, '\0', 0, {0}},
-    {"", 0, '\0', 0, {0}},
-    {"#5", 0, '5', 0, {0}},
-    {"(1)", 0, '1', 0, {0}},
-    // Division by zero gives 0 and error 4.
-    {"5/0", 0, '\n', 0, {4}},
-    {"5/0+1", 1, '\n', 0, {4}},
+    {"5*-2", 0, '2', 0, {E_SYNTAX}},
+    {"5+", 5, '\0', 0, {E_SYNTAX}},
+    {"", 0, '\0', 0, {E_SYNTAX}},
+    {"#5", 0, '5', 0, {E_SYNTAX}},
+    {"(1)", 0, '1', 0, {E_SYNTAX}},
+    // Division by zero gives 0 and E_RANGE.
+    {"5/0", 0, '\n', 0, {E_RANGE}},
+    {"5/0+1", 1, '\n', 0, {E_RANGE}},
 };
 // clang-format on
 

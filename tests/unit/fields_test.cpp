@@ -131,17 +131,17 @@ TEST(fields, labelAndOperation) {
       {"loop:lda #1\n", "86 01", {}, "LOOP"},
       {"loop:\n", "", {}, "LOOP"},
       {":nop\n", "12", {}, ""},
-      {" loop: lda #1\n", "", {6}, ""},
-      {"lab ;comment\n", "", {6}, "LAB"},
+      {" loop: lda #1\n", "", {E_OPCODE}, ""},
+      {"lab ;comment\n", "", {E_OPCODE}, "LAB"},
       {"; whole-line comment\n* another\n", "", {}, ""},
       {"abcdefghijkl nop\n", "12", {}, "ABCDEFGH"},
       {"2nd nop\n", "12", {}, "2ND"},
       {"a+b nop\n", "12", {}, "A+B"},
-      {" ldaxxxxx #1\n", "", {6}, ""},
-      {" abcdefghijklmnopqrstuvwxyzabcdefghijklmn\n", "", {6}, ""},
+      {" ldaxxxxx #1\n", "", {E_OPCODE}, ""},
+      {" abcdefghijklmnopqrstuvwxyzabcdefghijklmn\n", "", {E_OPCODE}, ""},
       {"\n   \n\t\n", "", {}, ""},
       {"x\tnop\tcomment\n", "12", {}, "X"},
-      {"lab zork 5\n", "", {6}, "LAB"},
+      {"lab zork 5\n", "", {E_OPCODE}, "LAB"},
   };
   // clang-format on
   for (const fieldcase &c : cases) {

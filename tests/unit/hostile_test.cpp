@@ -98,9 +98,9 @@ TEST(hostile, nulEndsTheLineInEveryField) {
   };
   const std::vector<row> rows = {
       {"L@ nop", "", {}},            // the label alone
-      {" ld@a #1", "", {6}},         // "ld": unknown
-      {" lda @#1", "96 00", {0, 0}},  // no operand: the line end is no term, nor the terminator a blank
-      {" lda #@1", "86 00", {0, 0}},
+      {" ld@a #1", "", {E_OPCODE}},         // "ld": unknown
+      {" lda @#1", "96 00", {E_SYNTAX, E_SYNTAX}},  // no operand: the line end is no term, nor the terminator a blank
+      {" lda #@1", "86 00", {E_SYNTAX, E_SYNTAX}},
       {" fcb 1@,2", "01", {}},
       {" fcc /ab@c/", "61 62", {}},
       {" nop @ comment", "12", {}},

@@ -13,7 +13,7 @@ using lines = std::vector<uint64_t>;
 
 TEST(labels, sameNameInAnyCaseIsOneLabel) {
   asmrun r = runsource("Loop nop\nLOOP nop\n");
-  EXPECT_EQ(r.errnums, errs{1});
+  EXPECT_EQ(r.errnums, errs{E_REDEF});
   EXPECT_EQ(r.errlines, lines{1});
   EXPECT_EQ(r.symbols.size(), 1u);
   EXPECT_EQ(r.symbols["LOOP"], 0);
@@ -21,27 +21,27 @@ TEST(labels, sameNameInAnyCaseIsOneLabel) {
 
 TEST(labels, eightSignificantCharacters) {
   asmrun r = runsource("COUNTER1 nop\nCOUNTER12 nop\n lda COUNTER123\n");
-  EXPECT_EQ(r.errnums, errs{1});
+  EXPECT_EQ(r.errnums, errs{E_REDEF});
   EXPECT_EQ(hexbytes(r.bytes()), "12 12 96 00");
 }
 
 TEST(labels, thriceDefinedReportsAllButTheLast) {
   asmrun r = runsource("L nop\nL nop\nL nop\n");
-  EXPECT_EQ(r.errnums, (errs{1, 1}));
+  EXPECT_EQ(r.errnums, (errs{E_REDEF, E_REDEF}));
   EXPECT_EQ(r.errlines, (lines{1, 2}));
   EXPECT_EQ(r.symbols["L"], 0);
 }
 
 TEST(labels, setThenOrdinary) {
   asmrun r = runsource("X set 1\nX nop\n");
-  EXPECT_EQ(r.errnums, errs{1});
+  EXPECT_EQ(r.errnums, errs{E_REDEF});
   EXPECT_EQ(r.errlines, lines{2});
   EXPECT_EQ(r.symbols["X"], 1);
 }
 
 TEST(labels, ordinaryThenSet) {
   asmrun r = runsource("X nop\nX set 5\n");
-  EXPECT_EQ(r.errnums, errs{1});
+  EXPECT_EQ(r.errnums, errs{E_REDEF});
   EXPECT_EQ(r.errlines, lines{1});
   EXPECT_EQ(r.symbols["X"], 5);
 }
@@ -53,7 +53,7 @@ TEST(labels, definedByEveryKindOfLine) {
   EXPECT_EQ(r.symbols["C"], 0x200);
   EXPECT_EQ(r.symbols["D"], 0x204);
   EXPECT_EQ(r.symbols["E"], 0x205);
-  EXPECT_EQ(r.errnums, errs{6});
+  EXPECT_EQ(r.errnums, errs{E_OPCODE});
 }
 
 TEST(labels, noLimitOnTheirNumber) {

@@ -34,12 +34,12 @@ const pseudocase pseudocases[] = {
     {" fcc xABx\n", "41 42", {}},
     {" fcc /AB\n", "41 42", {}},
     {" fcc //\n", "", {}},
-    {" fcc /A/B\n", "41", {0}},
+    {" fcc /A/B\n", "41", {E_SYNTAX}},
     {" fcc /A/ comment\n", "41", {}},
-    {" fcc\n", "", {0}},
+    {" fcc\n", "", {E_SYNTAX}},
     {" fcc /AB", "41 42", {}},
     {" fcb 1,2,3\n", "01 02 03", {}},
-    {" fcb 1, 2\n", "01 00", {0, 0}},
+    {" fcb 1, 2\n", "01 00", {E_SYNTAX, E_SYNTAX}},
     {" fcb 1 ,2\n", "01", {}},
     {" fcb 300\n", "2C", {}},
     {" fcb -1\n", "FF", {}},
@@ -47,28 +47,31 @@ const pseudocase pseudocases[] = {
     {" fdb -1\n", "FF FF", {}},
     {" fdb 1,$abcd\n", "00 01 AB CD", {}},
     {" fcb 'A,'B\n", "41 42", {}},
-    {" fcb 'A'\n", "41", {0}},
-    {" fcb 1,\n", "01 00", {0, 0}},
+    {" fcb 'A'\n", "41", {E_SYNTAX}},
+    {" fcb 1,\n", "01 00", {E_SYNTAX, E_SYNTAX}},
     {" .db 1,2\n", "01 02", {}},
     {" .dw 1\n", "00 01", {}},
     {"x equ 5\n fcb x\n", "05", {}},
-    {" equ 5\n", "", {2}},
-    {" set 5\n", "", {2}},
-    {"x equ 5;\n", "", {0}},
-    {" org 0;x\n", "", {0}},
+    {" equ 5\n", "", {E_NOLABEL}},
+    {" set 5\n", "", {E_NOLABEL}},
+    {"x equ 5;\n", "", {E_SYNTAX}},
+    {" org 0;x\n", "", {E_SYNTAX}},
     {" org 0 ;x\n", "", {}},
-    {" org FWD\nFWD nop\n", "12", {5}},
-    {" rmb FWD\nFWD nop\n", "12", {5}},
-    {" setdp FWD\nFWD equ 1\n", "", {5}},
-    {" setdp 256\n", "", {4}},
+    {" org FWD\nFWD nop\n", "12", {E_FWDREF}},
+    {"START org $1234\n lda START\n", "B6 12 34", {}},
+    {" rmb FWD\nFWD nop\n", "12", {E_FWDREF}},
+    {" setdp FWD\nFWD equ 1\n", "", {E_FWDREF}},
+    {" setdp 256\n", "", {E_RANGE}},
+    {" setdp 255\n lda $FF12\n", "96 12", {}},
     {" lda $1020\n setdp $10\n", "B6 10 20", {}},
-    {" setdp UNDEF\n", "", {3, 5}},
+    {" setdp UNDEF\n", "", {E_UNDEF, E_FWDREF}},
     {" rmb 2 x\n", "", {}},
-    {" rmb 2x\n", "", {0}},
+    {" rmb 2x\n", "", {E_SYNTAX}},
+    {" rmb 255\n rmb 1000\n nop\n", "12", {}},
     {" ttl any text, (even) this\n nam ??\n pag x\n spc !\n opt ;\n", "", {}},
     {" .area a b\n .module m\n .globl g\n .end\n end x\n", "", {}},
     {" end\n nop\n", "12", {}},
-    {"A equ B\nB equ $1234\n lda A\n", "B6 12 34", {5}},
+    {"A equ B\nB equ $1234\n lda A\n", "B6 12 34", {E_FWDREF}},
 };
 // clang-format on
 
@@ -80,7 +83,7 @@ TEST(fcb, sixtyFourItemsAtMost) {
   asmrun r = runsource(" fcb " + items + "\n");
   EXPECT_EQ(r.bytes().size(), 64u);
   EXPECT_EQ(r.bytes().back(), 64);
-  EXPECT_EQ(r.errnums, std::vector<int>{0});
+  EXPECT_EQ(r.errnums, std::vector<int>{E_SYNTAX});
 
   std::string first64 = items.substr(0, items.rfind(','));
   r = runsource(" fcb " + first64 + "\n");
@@ -90,7 +93,7 @@ TEST(fcb, sixtyFourItemsAtMost) {
   r = runsource(" fdb " + items + "\n");
   EXPECT_EQ(r.bytes().size(), 64u);
   EXPECT_EQ(r.bytes()[63], 32);
-  EXPECT_EQ(r.errnums, std::vector<int>{0});
+  EXPECT_EQ(r.errnums, std::vector<int>{E_SYNTAX});
 }
 
 TEST(fcc, longStringsAreStoredWhole) {
@@ -110,9 +113,9 @@ TEST(org, labelNamesTheNewOrigin) {
 }
 
 TEST(org, forwardOriginIsZeroInPass1) {
-  // Pass 1 puts the nop at 0; pass 2 at 0005 and reports error 5. The label keeps the pass-1 value.
+  // Pass 1 puts the nop at 0; pass 2 at 0005 and reports E_FWDREF. The label keeps the pass-1 value.
   asmrun r = runsource(" org FWD\nHERE nop\nFWD equ 5\n");
-  EXPECT_EQ(r.errnums, std::vector<int>{5});
+  EXPECT_EQ(r.errnums, std::vector<int>{E_FWDREF});
   EXPECT_EQ(r.symbols["HERE"], 0);
   ASSERT_EQ(r.records.size(), 1u);
   EXPECT_EQ(r.records[0].addr, 5);
@@ -160,7 +163,7 @@ TEST(setdp, choosesDirectAddressing) {
 TEST(setdp, outOfRangeKeepsLowByte) {
   asmrun r = runsource(" setdp 256\n lda $0012\n");
   EXPECT_EQ(hexbytes(r.bytes()), "96 12");
-  EXPECT_EQ(r.errnums, std::vector<int>{4});
+  EXPECT_EQ(r.errnums, std::vector<int>{E_RANGE});
 }
 
 }  // namespace

@@ -96,8 +96,9 @@ function columns(line) {
 
 test('the editor finds every operation of the instruction table, and no other', () => {
   const table = readFileSync(path.join(source, 'assembler/fields.cpp'), 'utf8');
-  const rows = table.slice(table.indexOf('opctbl[] = {'), table.indexOf('};', table.indexOf('opctbl[] = {')));
-  const names = [...rows.matchAll(/\{"([^"]+)",\s*\d/g)].map((m) => m[1]);
+  // The rows of a table: each begins with its name, then a byte count or a pseudo-op code.
+  const rowsof = (t) => table.slice(table.indexOf(`${t}[] = {`), table.indexOf('};', table.indexOf(`${t}[] = {`)));
+  const names = ['psudtbl', 'opctbl'].flatMap((t) => [...rowsof(t).matchAll(/\{"([^"]+)",\s*(\d|P_)/g)].map((m) => m[1]));
   assert.ok(names.length > 100, `only ${names.length} rows read from the instruction table`);
   assert.deepEqual([...operations.keys()].sort(), [...names].sort());
 });

@@ -1,0 +1,4 @@
+	org	$0200
+	ldb	#'H
+	swi2
+	sync
