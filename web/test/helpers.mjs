@@ -1,7 +1,7 @@
 // What the page's tests share: the native programs run on the same files, and the steps and
 // readings of the page that every test makes.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -30,6 +30,25 @@ export function native(files) {
     const dravel = run(process.env.DRAVEL_NATIVE, [`${base}.s19`]);
     const file = (ext) => readFileSync(path.join(dir, `${base}.${ext}`));
     return { korlin, dravel, lst: file('lst'), s19: file('s19'), bin: file('bin') };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Runs the native korlin on files, then the native korsim with args on its object file (its name
+// stands for "@"), with input as standard input; gives korsim's { stdout, stderr, status }.
+export function korsim(files, args, input = '') {
+  const dir = mkdtempSync(path.join(tmpdir(), 'korlin-page-'));
+  try {
+    for (const f of files) writeFileSync(path.join(dir, f.name), f.bytes ?? f.text);
+    try {
+      execFileSync(process.env.KORLIN_NATIVE, files.map((f) => f.name), { cwd: dir });
+    } catch {
+      // its exit status is its error count; the tests assemble programs without errors
+    }
+    const object = `${files[0].name.replace(/\..*$/, '')}.s19`;
+    const r = spawnSync(process.env.KORSIM_NATIVE, args.map((a) => (a === '@' ? object : a)), { cwd: dir, input, encoding: 'latin1' });
+    return { stdout: r.stdout, stderr: r.stderr, status: r.status };
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
