@@ -5,7 +5,7 @@
 // and line); breakpoints are set in the editor's gutter on lines that have code.
 import { EditorView } from '@codemirror/view';
 
-import { boardOf, openBoardPanel } from './boardpanel.js';
+import { boardOf, openBoardPanel, settings } from './boardpanel.js';
 import { decode } from './bytes.js';
 import { breakLines, breaksAt, codeLines, setCode, setPcLine, view } from './editor.js';
 import { operations } from './fields.js';
@@ -151,17 +151,18 @@ function start() {
     say(`Not run: ${program.problem}`);
     return false;
   }
-  const { board, problem } = boardOf();
+  const { board, start: at, problem } = boardOf(settings, program.labels.byName);
   const why = problem || machine.board(board) || machine.load(program.object.bytes);
   if (why) {
     status(`Not run: ${problem ? why : `${program.object.name}: ${why}`}`);
     return false;
   }
   machine.reset();
+  if (at !== null) machine.setReg('PC', at);
   termClear();
   session = { running: false, ended: '', said: '', stop: 'limit', before: null, temp: null, until: null, frame: 0 };
   const b = machine.built();
-  $('term-where').textContent = boardOf().board.host
+  $('term-where').textContent = settings.host
     ? 'host calls: swi2 writes, swi3 reads'
     : b.acia < 0 ? 'no ACIA on this board' : `ACIA at $${hex(b.acia, 4)}`;
   applyBreaks();
@@ -433,7 +434,9 @@ function reset() {
   session.before = null;
   setState('paused');
   session.stop = 'limit';
-  session.said = `Reset: PC $${hex(machine.regs().PC, 4)}${boardOf().board.host ? ', the lowest address loaded' : ', from the reset vector'}`;
+  const { board, start: at } = boardOf(settings, program.labels.byName);
+  const from = at !== null ? 'the start set in Board…' : board.host ? 'the lowest address loaded' : 'the reset vector';
+  session.said = `Reset: PC $${hex(machine.regs().PC, 4)}, from ${from}`;
   show();
 }
 

@@ -3,7 +3,6 @@
 // files, the terminal's input, the LEDs in real time, Pause and Reset of a program that runs
 // forever.
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -281,21 +280,24 @@ const ENDINGS = [
   { what: 'cwai with nothing to wake it', source: 'START\tcwai\t#$EF', cyclesDiffer: true },
   { what: 'an undefined opcode', source: 'START\tnop\n\tfcb\t$10,$01' },
   { what: 'swi3 through a vector nothing loaded', source: 'START\tswi3' },
+  { what: 'a start set by its label, with no reset vector', start: 'LOOP', noVector: true, source: 'START\tbra\tSTART\nLOOP\tldb\t#1\nSELF\tbra\tSELF' },
   { what: 'host calls: swi2 writes, sync ends', host: true, source: "\tldb\t#'H\n\tswi2\n\tldb\t#'i\n\tswi2\n\tsync" },
 ];
 
 test('every kind of end stops the page where and as korsim stops, on the board set in the Board dialog', async () => {
   const page = await fresh(env);
   for (const e of ENDINGS) {
-    const source = e.host
-      ? `\torg\t$0100\n${e.source}\n`
+    const source = e.host || e.noVector
+      ? `\torg\t${e.host ? '$0100' : '$C000'}\n${e.source}\n`
       : `\torg\t$C000\n${e.source}\n\torg\t$FFFE\n\tfdb\tSTART\n`;
     await replaceSource(page, source);
     await page.click('#view-debugger');
     await page.click('#dbg-board');
     if ((await page.isChecked('#bd-host')) !== Boolean(e.host)) await page.click('#bd-host');
+    await page.fill('#bd-start', e.start || '');
     const command = (await text(page, '#bd-command')).split(' ');
-    assert.deepEqual(command, e.host ? ['korsim', '--host', 'hello.s19'] : ['korsim', 'hello.s19']);
+    const options = e.host ? ['--host'] : e.start ? ['--listing', 'hello.lst', '--start', e.start] : [];
+    assert.deepEqual(command, ['korsim', ...options, 'hello.s19']);
     await page.click('#bd-apply');
     await page.keyboard.press('F8');
     await waitState(page, 'ended');
@@ -334,9 +336,7 @@ test('Pause and Reset work while a program loops forever, and the page stays res
   await page.keyboard.press('Control+End');
   await page.keyboard.type('* typed while running');
   assert.match(await page.locator('.cm-activeLine').textContent(), /typed while running/);
-  await page.waitForTimeout(1500);
-  const hz = Number(await page.getAttribute('#debugger', 'data-hz'));
-  writeFileSync(path.join(out, 'debug-speed.txt'), `page, as fast as it goes: ${hz} cycles per second (${(hz / 1e6).toFixed(1)} times a 1 MHz 6809)\n`);
+  await page.waitForFunction(() => Number(document.getElementById('debugger').dataset.hz) > 2e6);
   assert.equal(await state(page), 'running');
   await page.keyboard.press('F8');
   await waitState(page, 'paused');
