@@ -37,6 +37,14 @@ export function createTerminal(keys) {
     }
     typed(bytes);
   });
+  // Tab is the program's, but Escape then Tab leaves the terminal, as it leaves the editor.
+  let escaped = false;
+  term.attachCustomKeyEventHandler((e) => {
+    if (e.type !== 'keydown') return true;
+    const leave = escaped && e.key === 'Tab';
+    escaped = e.key === 'Escape';
+    return !leave;
+  });
   // As many columns as the pane is wide.
   new ResizeObserver(fit).observe($('terminal'));
   fit();

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { start } from './browser.mjs';
-import { activeTab, assemble, example, fresh, korsim, openExample, out, sumProgram, text } from './helpers.mjs';
+import { activeTab, assemble, example, focusSeen, fresh, korsim, openExample, out, sumProgram, text } from './helpers.mjs';
 
 let env;
 before(async () => {
@@ -358,6 +358,30 @@ test('Pause and Reset work while a program loops forever, and the page stays res
   assert.equal(await page.getAttribute('#debugger', 'data-cycles'), '0');
   assert.equal(await page.inputValue('#reg-X'), '0000');
   assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test("the keyboard reaches the debugger's controls and panes, each showing its focus; Escape, Tab leaves the terminal", async () => {
+  const page = await fresh(env);
+  await page.keyboard.press('F9');
+  await waitState(page, 'paused');
+  await page.evaluate(() => document.activeElement.blur());
+  const seen = [];
+  for (let i = 0; i < 80; ++i) {
+    // In the editor and the terminal Tab is a character: Escape first lets it leave.
+    if (await page.evaluate(() => !!document.activeElement.closest('#editor .cm-content, #terminal'))) await page.keyboard.press('Escape');
+    await page.keyboard.press('Tab');
+    await page.waitForTimeout(30);
+    const f = await page.evaluate(focusSeen);
+    if (!f) continue;
+    if (seen.some((s) => s.name === f.name)) break;
+    seen.push(f);
+  }
+  const names = seen.map((f) => f.name);
+  for (const n of ['dbg-run', 'dbg-step', 'dbg-reset', 'dbg-speed', 'dbg-board', 'reg-PC', 'flag-C', 'mem-at'])
+    assert.ok(names.includes(n), `${n} is not reached by the keyboard: ${names.join(', ')}`);
+  assert.ok(names.some((n) => n.startsWith('Terminal')), `the terminal is not reached: ${names.join(', ')}`);
+  assert.deepEqual(seen.filter((f) => !f.shown || f.clippedBy), []);
   await page.context().close();
 });
 

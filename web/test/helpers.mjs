@@ -118,3 +118,26 @@ export async function fresh(env, { viewport = { width: 1280, height: 800 }, colo
   if (init) await ctx.addInitScript(init);
   return openPage(env, viewport, ctx);
 }
+
+// The focused element: its name, whether an outline of 2 px or more shows its focus (the
+// editor's box for the editor's text, the terminal's for its input), and what clips that outline,
+// if anything does. Run in the page.
+export function focusSeen() {
+  const e = document.activeElement;
+  if (!e || e === document.body) return null;
+  const shown = e.closest('.cm-editor') || e.closest('.xterm') || e;
+  const cs = getComputedStyle(shown);
+  const width = parseFloat(cs.outlineWidth) || 0;
+  const grow = width + (parseFloat(cs.outlineOffset) || 0); // how far the outline stands out
+  const r = shown.getBoundingClientRect();
+  let clippedBy = '';
+  for (let p = shown.parentElement; p && !clippedBy; p = p.parentElement) {
+    const pc = getComputedStyle(p);
+    if (pc.overflowX === 'visible' && pc.overflowY === 'visible') continue;
+    const q = p.getBoundingClientRect();
+    if (r.left - grow < q.left - 0.5 || r.top - grow < q.top - 0.5 || r.right + grow > q.right + 0.5 || r.bottom + grow > q.bottom + 0.5)
+      clippedBy = p.id || p.className;
+  }
+  const name = e.id || e.getAttribute('aria-label') || e.className || e.tagName;
+  return { name, shown: cs.outlineStyle !== 'none' && width >= 2, clippedBy, width, grow };
+}

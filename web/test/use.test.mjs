@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { start } from './browser.mjs';
-import { assemble, fresh, nameTab, openExample, tabNames, text } from './helpers.mjs';
+import { assemble, focusSeen, fresh, nameTab, openExample, tabNames, text } from './helpers.mjs';
 
 let env;
 before(async () => {
@@ -39,28 +39,6 @@ test('the Examples menu: moving through it by keyboard loads nothing, Enter load
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
-
-// The focused element: its name, whether an outline of 2 px or more shows its focus (the
-// editor's box for the editor's text), and what clips that outline, if anything does.
-function focusSeen() {
-  const e = document.activeElement;
-  if (!e || e === document.body) return null;
-  const shown = e.closest('.cm-editor') || e;
-  const cs = getComputedStyle(shown);
-  const width = parseFloat(cs.outlineWidth) || 0;
-  const grow = width + (parseFloat(cs.outlineOffset) || 0); // how far the outline stands out
-  const r = shown.getBoundingClientRect();
-  let clippedBy = '';
-  for (let p = shown.parentElement; p && !clippedBy; p = p.parentElement) {
-    const pc = getComputedStyle(p);
-    if (pc.overflowX === 'visible' && pc.overflowY === 'visible') continue;
-    const q = p.getBoundingClientRect();
-    if (r.left - grow < q.left - 0.5 || r.top - grow < q.top - 0.5 || r.right + grow > q.right + 0.5 || r.bottom + grow > q.bottom + 0.5)
-      clippedBy = p.id || p.className;
-  }
-  const name = e.id || e.getAttribute('aria-label') || e.className || e.tagName;
-  return { name, shown: cs.outlineStyle !== 'none' && width >= 2, clippedBy, width, grow };
-}
 
 test('every element the keyboard reaches shows its focus, and nothing clips it', async () => {
   const page = await fresh(env);
