@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { start } from './browser.mjs';
-import { activeTab, assemble, example, focusSeen, fresh, korsim, openExample, out, sumProgram, text } from './helpers.mjs';
+import { activeTab, assemble, example, fresh, korsim, openExample, out, sumProgram, text, walkFocus } from './helpers.mjs';
 
 let env;
 before(async () => {
@@ -365,18 +365,7 @@ test("the keyboard reaches the debugger's controls and panes, each showing its f
   const page = await fresh(env);
   await page.keyboard.press('F9');
   await waitState(page, 'paused');
-  await page.evaluate(() => document.activeElement.blur());
-  const seen = [];
-  for (let i = 0; i < 80; ++i) {
-    // In the editor and the terminal Tab is a character: Escape first lets it leave.
-    if (await page.evaluate(() => !!document.activeElement.closest('#editor .cm-content, #terminal'))) await page.keyboard.press('Escape');
-    await page.keyboard.press('Tab');
-    await page.waitForTimeout(30);
-    const f = await page.evaluate(focusSeen);
-    if (!f) continue;
-    if (seen.some((s) => s.name === f.name)) break;
-    seen.push(f);
-  }
+  const seen = await walkFocus(page, '#editor .cm-content, #terminal', 80);
   const names = seen.map((f) => f.name);
   for (const n of ['dbg-run', 'dbg-step', 'dbg-reset', 'dbg-speed', 'dbg-board', 'reg-PC', 'flag-C', 'mem-at'])
     assert.ok(names.includes(n), `${n} is not reached by the keyboard: ${names.join(', ')}`);

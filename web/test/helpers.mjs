@@ -122,7 +122,7 @@ export async function fresh(env, { viewport = { width: 1280, height: 800 }, colo
 // The focused element: its name, whether an outline of 2 px or more shows its focus (the
 // editor's box for the editor's text, the terminal's for its input), and what clips that outline,
 // if anything does. Run in the page.
-export function focusSeen() {
+function focusSeen() {
   const e = document.activeElement;
   if (!e || e === document.body) return null;
   const shown = e.closest('.cm-editor') || e.closest('.xterm') || e;
@@ -140,4 +140,22 @@ export function focusSeen() {
   }
   const name = e.id || e.getAttribute('aria-label') || e.className || e.tagName;
   return { name, shown: cs.outlineStyle !== 'none' && width >= 2, clippedBy, width, grow };
+}
+
+// Walks the page with Tab from its start, at most steps times, until an element comes round
+// again; gives what focusSeen says of each element reached. Inside an element of within (the
+// editor, the terminal), where Tab is a character, Escape first lets it leave.
+export async function walkFocus(page, within, steps) {
+  await page.evaluate(() => document.activeElement.blur());
+  const seen = [];
+  for (let i = 0; i < steps; ++i) {
+    if (await page.evaluate((w) => !!document.activeElement.closest(w), within)) await page.keyboard.press('Escape');
+    await page.keyboard.press('Tab');
+    await page.waitForTimeout(30); // the editor marks its focus a moment later
+    const f = await page.evaluate(focusSeen);
+    if (!f) continue;
+    if (seen.some((s) => s.name === f.name)) break;
+    seen.push(f);
+  }
+  return seen;
 }

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { start } from './browser.mjs';
-import { assemble, focusSeen, fresh, nameTab, openExample, tabNames, text } from './helpers.mjs';
+import { assemble, fresh, nameTab, openExample, tabNames, text, walkFocus } from './helpers.mjs';
 
 let env;
 before(async () => {
@@ -44,18 +44,7 @@ test('every element the keyboard reaches shows its focus, and nothing clips it',
   const page = await fresh(env);
   await openExample(page, 'hexdump.asm + board.asm');
   await assemble(page, 'button');
-  await page.evaluate(() => document.activeElement.blur());
-  const seen = [];
-  for (let i = 0; i < 40; ++i) {
-    // In the editor Tab is a character: Escape first lets it leave.
-    if (await page.evaluate(() => !!document.activeElement.closest('#editor .cm-content'))) await page.keyboard.press('Escape');
-    await page.keyboard.press('Tab');
-    await page.waitForTimeout(30); // the editor marks its focus a moment later
-    const f = await page.evaluate(focusSeen);
-    if (!f) continue;
-    if (seen.some((s) => s.name === f.name)) break;
-    seen.push(f);
-  }
+  const seen = await walkFocus(page, '#editor .cm-content', 40);
   const names = seen.map((f) => f.name.toLowerCase());
   for (const n of ['examples', 'assemble', 'tab-0', 'tab-add', 'source text', 'console', 'listing'])
     assert.ok(names.includes(n), `${n} is not reached by the keyboard: ${names.join(', ')}`);
