@@ -157,7 +157,7 @@ test("a breakpoint in sum.asm stops there, survives a re-assembly and a reload; 
   await page.context().close();
 });
 
-test("stepping hexdump enters board.asm's tab at the routine's line; after N steps the registers are korsim's", async () => {
+test("stepping hexdump enters board.asm's tab at the routine's line; after N steps the registers are korsim's; Run to cursor ends the dump", async () => {
   const page = await fresh(env);
   await openExample(page, 'hexdump.asm + board.asm');
   const files = [example('hexdump.asm'), example('board.asm')];
@@ -186,6 +186,18 @@ test("stepping hexdump enters board.asm's tab at the routine's line; after N ste
   const at = want.stdout.lastIndexOf('PC=');
   assert.equal(await regsLine(page), want.stdout.slice(at).split('\n').slice(0, 2).join('\n') + '\n');
   assert.equal(await terminal(page), want.stdout.slice(0, at).replace(/\r\n/g, '\n').trimEnd());
+  // Run to cursor: the cursor on DONE's line of hexdump.asm, Ctrl+F10, and the dump is done.
+  await page.click('#tab-0');
+  const done = lineOf(files[0].text, 'DONE');
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+Home');
+  for (let i = 1; i < done; ++i) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Control+F10');
+  await page.waitForFunction((w) => document.getElementById('debugger').dataset.where === w, `hexdump.asm:${done}`);
+  assert.equal(await state(page), 'paused');
+  const dump = korsim(files, ['--until', await page.inputValue('#reg-PC'), '@']).stdout;
+  assert.match(dump, /^C040 {2}34 02 A6 86 BD C0 EA 35 {26}\|4......5\|$/m);
+  assert.equal(await terminal(page), dump.replace(/\r\n/g, '\n').trimEnd());
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
