@@ -236,6 +236,8 @@ EMSCRIPTEN_KEEPALIVE int simload(const char *name) {
   return ses.anyloaded ? LD_OK : LOAD_EMPTY;
 }
 EMSCRIPTEN_KEEPALIVE unsigned long simloadline() { return ses.line; }
+// The S-record reader's text of its fault r (an LD_ code).
+EMSCRIPTEN_KEEPALIVE const char *simloadfault(int r) { return r > LD_OK && r <= LD_ADDRESS ? ldmsg[r] : ""; }
 
 // Starts the loaded program: through the reset vector, or on the host-call board with every
 // register 0 at the lowest address loaded. Typed and transmitted bytes are dropped.

@@ -8,18 +8,8 @@ export const STOP = ['limit', 'break', 'self', 'vector', 'wait', 'illegal', 'hos
 export const REGISTERS = ['PC', 'A', 'B', 'D', 'X', 'Y', 'U', 'S', 'DP', 'CC'];
 // What the processor waits in, by korsim's W_ codes.
 export const WAITS = ['', 'cwai', 'sync'];
-// Faults of loading, by the module's LD_ and LOAD_ codes.
-const LOADFAULTS = {
-  1: 'line %: not an S-record',
-  2: 'line %: unknown record type',
-  3: 'line %: not a hexadecimal digit',
-  4: 'line %: length does not match the byte count',
-  5: 'line %: bad checksum',
-  6: 'line %: address above $FFFF',
-  '-1': '$% is neither RAM nor ROM',
-  '-2': 'it holds no data',
-  '-3': 'it cannot be read',
-};
+// Faults of loading besides the S-record reader's own, by the module's LOAD_ codes.
+const LOADFAULTS = { '-1': '$% is neither RAM nor ROM', '-2': 'it holds no data', '-3': 'it cannot be read' };
 const PROGRAM = '/program.s19'; // the object file loaded, in the module's file system
 
 export const hex = (v, n) => v.toString(16).toUpperCase().padStart(n, '0');
@@ -44,7 +34,8 @@ export function machine(m) {
       const r = m.ccall('simload', 'number', ['string'], [PROGRAM]);
       if (r === 0) return '';
       const at = m._simloadline();
-      return (LOADFAULTS[r] || 'it cannot be loaded').replace('%', r === -1 ? hex(at, 4) : String(at));
+      if (r > 0) return `line ${at}: ${m.UTF8ToString(m._simloadfault(r))}`;
+      return (LOADFAULTS[r] || 'it cannot be loaded').replace('%', hex(at, 4));
     },
     reset: () => {
       m._simreset();
