@@ -57,7 +57,7 @@ for i in 0 1; do
     tail -n 60 "$work/out$i"; echo "quick start command failed: ${cmds[$i]}"; exit 1
   fi
   # The run-example command's last listing lines; the test command's ctest summary line.
-  if [ $i = 0 ]; then tail -n 3 "$work/out$i"; else grep -E '^[0-9]+% tests passed' "$work/out$i"; fi
+  if [ $i = 0 ]; then tail -n 3 "$work/out$i"; else grep -aE '^[0-9]+% tests passed' "$work/out$i"; fi
 done
 grep -q '^Total errors=0' "$work/out0" || { echo "run-example printed no clean listing"; exit 1; }
 # What could not run is said, not passed over: the corpus and the srec_info checks are skipped.

@@ -1,9 +1,11 @@
 // How long the page takes to assemble the 20,000-line benchmark source (bench/gensrc, as the
 // benchmark's smoke run makes it), beside the native korlin on the same file; and how fast the
 // page's debugger runs korsim's benchmark loop (bench/simloop.asm) as fast as it goes, beside the
-// native korsim. Prints the figures and keeps them in KORLIN_OUT/bench.txt. The page's files must still equal the native ones, and
-// Assemble, from Ctrl+Enter until every pane is drawn, must take at most LIMIT milliseconds
-// (KORLIN_PAGE_LIMIT_MS, for a slower machine than the one it was set on).
+// native korsim. Prints the figures and keeps them in KORLIN_OUT/bench.txt. The page's files must
+// still equal the native ones, and Assemble, from Ctrl+Enter until every pane is drawn, must take
+// at most LIMIT milliseconds (KORLIN_PAGE_LIMIT_MS, for a slower machine than the one it was set
+// on). The limit holds on a machine as fast as that one; where the native korlin is slower than it was there (a machine busy
+// with other work), the limit grows in the same proportion, so that load alone does not fail it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -17,6 +19,8 @@ const LABELS = 1900;
 const RUNS = 7;
 const LIMIT = Number(process.env.KORLIN_PAGE_LIMIT_MS || 100);
 const SIM_SECONDS = 4;
+// The native korlin's whole-process time on this source where LIMIT was set (quiet: 7.5-12 ms).
+const NATIVE_REF_MS = 12;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
@@ -82,6 +86,7 @@ try {
   const nativeHz = cycles / (Number(process.hrtime.bigint() - t) / 1e9);
   assert.deepEqual(page.errors, []);
 
+  const limit = LIMIT * Math.max(1, median(nativeMs) / NATIVE_REF_MS);
   const ms = (x) => `${x.toFixed(1).padStart(8)} ms`;
   const hz = (x) => `${(x / 1e6).toFixed(1).padStart(8)} million cycles/s, ${(x / 1e6).toFixed(0)} times a 1 MHz 6809`;
   const report = [
@@ -89,7 +94,7 @@ try {
     `  korlin in the page (WebAssembly)      ${ms(median(korlinMs))}`,
     `  dravel in the page                    ${ms(median(dravelMs))}`,
     `  Assemble to all panes filled          ${ms(median(totalMs))}`,
-    `  Assemble, key to all panes drawn      ${ms(median(drawnMs))}   (at most ${LIMIT} ms)`,
+    `  Assemble, key to all panes drawn      ${ms(median(drawnMs))}   (at most ${limit.toFixed(0)} ms)`,
     `  native korlin, whole process          ${ms(median(nativeMs))}`,
     `debugger on bench/simloop.asm, as fast as it goes (${cycles} cycles)`,
     `  the page (median of half seconds)  ${hz(pageHz)}`,
@@ -97,7 +102,7 @@ try {
   ].join('\n');
   console.log(report);
   writeFileSync(path.join(process.env.KORLIN_OUT, 'bench.txt'), report + '\n');
-  assert.ok(median(drawnMs) <= LIMIT, `Assemble took ${median(drawnMs).toFixed(1)} ms from the key to all panes drawn`);
+  assert.ok(median(drawnMs) <= limit, `Assemble took ${median(drawnMs).toFixed(1)} ms from the key to all panes drawn`);
 } finally {
   await env.close();
   rmSync(dir, { recursive: true, force: true });
