@@ -12,3 +12,15 @@ foreach(line IN LISTS korlin_program_lines)
   endif()
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../examples/korlin.programs)
+
+# korlin_example_files(SET NAME_VAR FILES_VAR): for one entry of KORLIN_EXAMPLE_SETS, the program's
+# name (that of its first file) into NAME_VAR and the full paths of its files, in korlin's order,
+# into FILES_VAR.
+function(korlin_example_files set name_var files_var)
+  separate_arguments(names UNIX_COMMAND "${set}")
+  list(GET names 0 first)
+  list(TRANSFORM names PREPEND ${CMAKE_SOURCE_DIR}/examples/)
+  list(TRANSFORM names APPEND .asm)
+  set(${name_var} ${first} PARENT_SCOPE)
+  set(${files_var} ${names} PARENT_SCOPE)
+endfunction()

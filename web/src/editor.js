@@ -30,8 +30,9 @@ import { ENCODINGS, decode, encode, lineEnds, unencodable, withLineEnds } from '
 import { korlinLanguage } from './language.js';
 
 // What the page does on the editor's own events: changed() after an edit, moved() after an edit
-// or a move of the cursor, refused(why) when typing is refused. Set once by configureEditor.
-let hooks = { changed() {}, moved() {}, refused() {} };
+// or a move of the cursor, refused(why) when typing is refused, breakpoint(line) when the
+// breakpoint gutter of a line is clicked. Set once by configureEditor.
+let hooks = { changed() {}, moved() {}, refused() {}, breakpoint() {} };
 
 // Sets the page's handlers of editor events (see hooks).
 export function configureEditor(h) {
@@ -64,17 +65,31 @@ class ErrorSign extends GutterMarker {
 }
 const errorLine = Decoration.line({ class: 'cm-errorLine' });
 
-// One mark: over its line's text (point on an empty line), neither end taking text typed there.
-class Target extends RangeValue {
-  constructor(key, col, messages, point) {
+// A mark of a line, key naming it: over the line's text (a point on an empty line), neither end
+// taking text typed there, gone with the line when it is deleted.
+class LineMark extends RangeValue {
+  constructor(key, point) {
     super();
     this.key = key;
-    this.col = col;
-    this.messages = messages;
     this.point = point;
     this.startSide = 1;
     this.endSide = point ? 1 : -1;
     this.mapMode = MapMode.TrackDel;
+  }
+}
+
+// The range of a LineMark made by make(point) over line n of doc.
+function overLine(doc, n, make) {
+  const l = doc.line(n);
+  return make(l.from === l.to).range(l.from, l.to);
+}
+
+// An error's mark: its column and messages besides.
+class Target extends LineMark {
+  constructor(key, col, messages, point) {
+    super(key, point);
+    this.col = col;
+    this.messages = messages;
   }
 }
 
@@ -107,10 +122,9 @@ const errorField = StateField.define({
       if (!e.is(setErrors)) continue;
       const doc = tr.state.doc;
       targets = RangeSet.of(
-        e.value.filter((m) => m.line <= doc.lines).map((m) => {
-          const l = doc.line(m.line);
-          return new Target(m.key, m.col, m.messages, l.from === l.to).range(l.from, l.from === l.to ? l.from : l.to);
-        }),
+        e.value
+          .filter((m) => m.line <= doc.lines)
+          .map((m) => overLine(doc, m.line, (point) => new Target(m.key, m.col, m.messages, point))),
         true,
       );
       changed = true;
@@ -134,6 +148,106 @@ export function markAt(state, key) {
   }
   return null;
 }
+
+// ---- The debugger's marks: the lines that have code in the last assembly (keyed by korlin's
+// line number), the breakpoints, and the line of the instruction at PC. Each is a set of line
+// marks that moves with the text; an effect replaces it by [{ key, line }].
+
+// A field of line marks that effect replaces.
+function lineMarks(effect) {
+  return StateField.define({
+    create: () => RangeSet.empty,
+    update(value, tr) {
+      let v = tr.docChanged ? value.map(tr.changes) : value;
+      for (const e of tr.effects) {
+        if (!e.is(effect)) continue;
+        const doc = tr.state.doc;
+        const marks = e.value.filter((m) => m.line >= 1 && m.line <= doc.lines);
+        v = RangeSet.of(marks.map((m) => overLine(doc, m.line, (point) => new LineMark(m.key, point))), true);
+      }
+      return v;
+    },
+  });
+}
+export const setCode = StateEffect.define();
+export const setBreaks = StateEffect.define();
+export const setPcLine = StateEffect.define();
+const codeField = lineMarks(setCode);
+const breakField = lineMarks(setBreaks);
+const pcField = lineMarks(setPcLine);
+
+// The marks of field in state: [{ key, line }] in line order.
+function marksOf(state, field) {
+  const out = [];
+  for (const it = state.field(field).iter(); it.value; it.next())
+    out.push({ key: it.value.key, line: state.doc.lineAt(it.from).number });
+  return out;
+}
+
+// The line numbers of state's breakpoints.
+export const breakLines = (state) => marksOf(state, breakField).map((m) => m.line);
+// The code lines of state: [{ key, line }] (none before the file was assembled).
+export const codeLines = (state) => marksOf(state, codeField);
+// The effect that gives state its breakpoints at these line numbers.
+export const breaksAt = (lines) => setBreaks.of(lines.map((line) => ({ key: 0, line })));
+
+class DebugSign extends GutterMarker {
+  constructor(kind) {
+    super();
+    this.kind = kind; // "code", "break", "pc" or "pc break"
+  }
+  eq(other) {
+    return other.kind === this.kind;
+  }
+  toDOM() {
+    const e = document.createElement('span');
+    e.className = `dbg-sign ${this.kind}`;
+    e.title = this.kind === 'code' ? 'Click to set a breakpoint' : this.kind.includes('pc') ? 'The next instruction' : 'Breakpoint';
+    return e;
+  }
+}
+const pcLineDeco = Decoration.line({ class: 'cm-pcLine' });
+
+// The signs of the breakpoint gutter: a dot for each breakpoint, an arrow at the instruction at
+// PC, and a faint sign where a click can set a breakpoint. Worked out again when one of the three
+// sets is replaced, else moved with the text.
+function debugSigns(state) {
+  const kinds = new Map();
+  const add = (field, kind) => {
+    for (const it = state.field(field).iter(); it.value; it.next()) {
+      const from = state.doc.lineAt(it.from).from;
+      const had = kinds.get(from);
+      kinds.set(from, had && had !== 'code' ? `${kind} ${had}` : kind);
+    }
+  };
+  add(codeField, 'code');
+  add(breakField, 'break');
+  add(pcField, 'pc');
+  const at = [...kinds.keys()].sort((x, y) => x - y);
+  return RangeSet.of(at.map((f) => new DebugSign(kinds.get(f)).range(f)));
+}
+const signField = StateField.define({
+  create: debugSigns,
+  update(value, tr) {
+    if (tr.effects.some((e) => e.is(setCode) || e.is(setBreaks) || e.is(setPcLine))) return debugSigns(tr.state);
+    return tr.docChanged ? value.map(tr.changes) : value;
+  },
+});
+
+// The breakpoint gutter; a click there asks the page (hooks.breakpoint).
+const debugGutter = gutter({
+  class: 'cm-debugGutter',
+  markers: (v) => v.state.field(signField),
+  domEventHandlers: {
+    mousedown(v, block) {
+      hooks.breakpoint(v.state.doc.lineAt(block.from).number);
+      return true;
+    },
+  },
+});
+const pcDecorations = EditorView.decorations.compute([pcField], (state) =>
+  Decoration.set(marksOf(state, pcField).map((m) => pcLineDeco.range(state.doc.line(m.line).from))),
+);
 
 // ---- A file's bytes: the encoding its text is shown in, and its line ends.
 
@@ -186,11 +300,12 @@ const keepEncodable = EditorState.transactionFilter.of((tr) => {
 
 // ---- Editor states.
 
-// A new editor state holding the file of bytes shown in encoding enc, with the page's editing
-// setup. Lines break at LF only: a lone CR is a character of the text, as it is for korlin.
-export function editorState(bytes, enc) {
+// A new editor state holding the file of bytes shown in encoding enc, with breakpoints at the
+// line numbers of breaks, and the page's editing setup. Lines break at LF only: a lone CR is a
+// character of the text, as it is for korlin.
+export function editorState(bytes, enc, breaks = []) {
   const { text, crlf, others } = lineEnds(decode(bytes, enc));
-  return EditorState.create({
+  const state = EditorState.create({
     doc: text,
     extensions: [
       EditorState.lineSeparator.of('\n'),
@@ -198,6 +313,12 @@ export function editorState(bytes, enc) {
       keepEncodable,
       // Pasted CR LF pairs become line breaks, which take the file's usual end.
       EditorView.clipboardInputFilter.of((t) => t.replace(/\r\n/g, '\n')),
+      codeField,
+      breakField,
+      pcField,
+      signField,
+      pcDecorations,
+      debugGutter,
       lineNumbers(),
       errorGutter,
       highlightActiveLineGutter(),
@@ -228,6 +349,7 @@ export function editorState(bytes, enc) {
       }),
     ],
   });
+  return breaks.length ? state.update({ effects: breaksAt(breaks) }).state : state;
 }
 
 // The editor view, created by createEditor; it shows the open file's state.

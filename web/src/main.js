@@ -1,10 +1,13 @@
 // The page: source files in tabs, Assemble, and korlin's console, listing and S-records with
-// dravel's image, every error a link to its file and line. This file only joins the parts:
-// the tabs and the work kept (tabs.js, workspace.js), the editor (editor.js, bytes.js), the
-// results (results.js), the examples (examples.js) and the status line (status.js).
+// dravel's image, every error a link to its file and line; the program run on a board beside
+// them. This file only joins the parts: the tabs and the work kept (tabs.js, workspace.js), the
+// editor (editor.js, bytes.js), the results (results.js), the debugger (debugger.js with
+// machine.js, inside.js, terminal.js, boardpanel.js), the examples (examples.js) and the status
+// line (status.js).
+import { assembled, configureDebugger, endSession, setMachine, showDebugger, toggleBreakpoint } from './debugger.js';
 import { configureEditor, createEditor } from './editor.js';
 import { examples, loadExamples } from './examples.js';
-import { assemble, clearResults, createPanes, refreshLinks, setTools } from './results.js';
+import { assemble, clearResults, configureResults, createPanes, refreshLinks, setTools } from './results.js';
 import { say } from './status.js';
 import { configureTabs, saveSoon, setWork, showOpenCursor } from './tabs.js';
 import { loadTools } from './tools.js';
@@ -12,19 +15,50 @@ import { loadWork } from './workspace.js';
 
 const $ = (id) => document.getElementById(id);
 
-configureEditor({ changed: saveSoon, moved: showOpenCursor, refused: say });
-configureTabs({ cleared: clearResults, renamed: refreshLinks });
+// The right side shows the assembly's results or the debugger (views: the tab's id and its
+// panel's).
+const views = { results: ['view-results', 'results'], debugger: ['view-debugger', 'debugger'] };
+function showView(name) {
+  for (const [v, [tab, panel]] of Object.entries(views)) {
+    $(tab).setAttribute('aria-selected', String(v === name));
+    $(tab).tabIndex = v === name ? 0 : -1;
+    $(panel).hidden = v !== name;
+  }
+  if (name === 'debugger') showDebugger();
+}
+for (const [v, [tab]] of Object.entries(views)) $(tab).addEventListener('click', () => showView(v));
+$('view-results').parentElement.addEventListener('keydown', (e) => {
+  if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight') return;
+  const next = $('view-results').getAttribute('aria-selected') === 'true' ? 'debugger' : 'results';
+  showView(next);
+  $(views[next][0]).focus();
+});
+
+configureEditor({ changed: saveSoon, moved: showOpenCursor, refused: say, breakpoint: toggleBreakpoint });
+configureTabs({
+  cleared() {
+    clearResults();
+    endSession();
+  },
+  renamed: refreshLinks,
+});
+configureResults({ assembled });
+configureDebugger({ assemble: () => assemble(), showView });
 
 // Assemble: the button, and Ctrl+Enter from anywhere on the page (the editor included), timed
-// from the key or the click.
-$('assemble').addEventListener('click', (e) => assemble(e.timeStamp));
+// from the key or the click; the results come into sight.
+const assembleNow = (t) => {
+  showView('results');
+  assemble(t);
+};
+$('assemble').addEventListener('click', (e) => assembleNow(e.timeStamp));
 addEventListener(
   'keydown',
   (e) => {
     if (!(e.ctrlKey || e.metaKey) || e.key !== 'Enter' || e.defaultPrevented) return;
     e.preventDefault();
     e.stopPropagation();
-    assemble(e.timeStamp);
+    assembleNow(e.timeStamp);
   },
   true,
 );
@@ -43,7 +77,9 @@ async function start() {
   else if (examples.length) setWork(examples[0].files, 0, examples[0].label);
   else setWork([{ name: 'prog.asm', bytes: new Uint8Array(0), enc: 'utf-8' }], 0, '');
   try {
-    setTools(await loadTools());
+    const tools = await loadTools();
+    setTools(tools);
+    setMachine(tools.machine);
     $('assemble').disabled = false;
     $('assemble').querySelector('.label').textContent = 'Assemble';
     document.body.dataset.ready = 'true';

@@ -26,6 +26,13 @@ export function setTools(t) {
   tools = t;
 }
 
+// What the page does after each assembly: assembled(run), run as assemble gives it. Set by
+// configureResults.
+let hooks = { assembled() {} };
+export function configureResults(h) {
+  hooks = h;
+}
+
 // ---- The listing and S-record panes.
 
 const setLinkMarks = StateEffect.define(); // the decorations of a pane's links
@@ -219,9 +226,12 @@ function runMessage(out) {
 
 // Runs korlin on all files in tab order and dravel on its object file, and shows the results:
 // panes, downloads, error links, marks and counts. t0 is when the user asked (an event's time);
-// the timings go into #results' data, the last of them once the results are drawn.
+// the timings go into #results' data, the last of them once the results are drawn. Returns the
+// run, { out, sources, where } (out as tools.assemble gives it, sources the files assembled as
+// currentFiles gives them, where(n) korlin's line n as { file, line, col } or null), or null
+// when no run was made.
 export function assemble(t0 = performance.now()) {
-  if (!tools) return;
+  if (!tools) return null;
   const sources = currentFiles();
   const problem = outputProblem(sources.map((f) => f.name));
   if (problem) {
@@ -229,14 +239,14 @@ export function assemble(t0 = performance.now()) {
     renderTabs();
     say(`Not assembled: ${problem}`);
     drawn(t0);
-    return;
+    return null;
   }
   let out;
   try {
     out = tools.assemble(sources);
   } catch (e) {
     say(`The assembler stopped: ${e}. Reload the page to start it again.`);
-    return;
+    return null;
   }
   clearResults();
 
@@ -300,6 +310,9 @@ export function assemble(t0 = performance.now()) {
   st.dataset.totalMs = (performance.now() - t0).toFixed(2);
   say(runMessage(out));
   drawn(t0);
+  const run = { out, sources, where };
+  hooks.assembled(run);
+  return run;
 }
 
 // Notes in #results' data, once the next frame has been drawn, that another run is shown and

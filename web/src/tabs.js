@@ -2,7 +2,7 @@
 // the editor; adding, moving, renaming and removing them, opening files from the computer, the
 // encoding a file is shown in, and keeping the work in the browser.
 import { ENCODINGS, detect, isUtf8 } from './bytes.js';
-import { editorState, fileBytes, fileKind, view } from './editor.js';
+import { breakLines, editorState, fileBytes, fileKind, view } from './editor.js';
 import { say, showCursor } from './status.js';
 import { fileName, nameProblem, outputProblem, saveWork } from './workspace.js';
 
@@ -14,15 +14,23 @@ const $ = (id) => document.getElementById(id);
 export const work = { files: [], active: 0, example: '' };
 let nextId = 1;
 
-// A file of the work holding bytes shown in encoding enc (detected when not given).
-function newFile(name, bytes, enc) {
-  return { id: nextId++, name, state: editorState(bytes, enc || detect(bytes)), errors: 0 };
+// A file of the work holding bytes shown in encoding enc (detected when not given), with
+// breakpoints at the line numbers of breaks.
+function newFile(name, bytes, enc, breaks = []) {
+  return { id: nextId++, name, state: editorState(bytes, enc || detect(bytes), breaks), errors: 0 };
 }
 
-// The files as the editors hold them now: [{ id, name, bytes, enc }] in tab order.
+// The files as the editors hold them now: [{ id, name, bytes, enc, breaks }] in tab order,
+// breaks the line numbers of the breakpoints.
 export function currentFiles() {
   if (view) work.files[work.active].state = view.state;
-  return work.files.map((f) => ({ id: f.id, name: f.name, bytes: fileBytes(f.state), enc: fileKind(f.state).enc }));
+  return work.files.map((f) => ({
+    id: f.id,
+    name: f.name,
+    bytes: fileBytes(f.state),
+    enc: fileKind(f.state).enc,
+    breaks: breakLines(f.state),
+  }));
 }
 
 // The index of the file with that id, or -1 when it is no longer there.
@@ -62,10 +70,10 @@ function showOpen() {
   showFileKind();
 }
 
-// Replaces all files by list ([{ name, bytes, enc }]), opens tab open, and notes the example
-// they came from; the results of the last assembly go.
+// Replaces all files by list ([{ name, bytes, enc, breaks }], breaks optional), opens tab open,
+// and notes the example they came from; the results of the last assembly go.
 export function setWork(list, open, from) {
-  work.files = list.map((f) => newFile(f.name, f.bytes, f.enc));
+  work.files = list.map((f) => newFile(f.name, f.bytes, f.enc, f.breaks));
   work.active = Math.min(open, work.files.length - 1);
   work.example = from;
   hooks.cleared();
@@ -91,7 +99,7 @@ $('encoding').addEventListener('change', (e) => {
   const enc = e.target.value;
   const bytes = fileBytes(f.state);
   if (enc === 'utf-8' && !isUtf8(bytes)) return showFileKind();
-  f.state = editorState(bytes, enc);
+  f.state = editorState(bytes, enc, breakLines(f.state));
   showOpen();
   hooks.renamed();
   say(`${f.name} is shown as ${ENCODINGS[enc]}; its bytes are unchanged.`);
@@ -106,7 +114,7 @@ let saveTimer = 0;
 export async function save() {
   clearTimeout(saveTimer);
   saveTimer = 0;
-  const files = currentFiles().map(({ name, bytes, enc }) => ({ name, bytes, enc }));
+  const files = currentFiles().map(({ name, bytes, enc, breaks }) => ({ name, bytes, enc, breaks }));
   const kept = await saveWork(files, work.active, work.example);
   $('keep').textContent = kept ? '' : 'The browser does not keep the work (storage is full or off).';
 }

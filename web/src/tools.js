@@ -1,10 +1,12 @@
 // korlin and dravel in the page: the WebAssembly module (tools.js, tools.wasm beside the page)
-// and one run of both over the page's files.
+// and one run of both over the page's files; korsim's machine of the same module.
+import { machine } from './machine.js';
 
 const WORK = '/work'; // the sources and what the programs write
 const CONSOLE = '/console'; // the console text of each run
 
-// Loads the module; resolves to an object whose assemble(files) runs the programs.
+// Loads the module; resolves to an object whose assemble(files) runs the programs and whose
+// machine is the debugger's (see machine.js).
 export async function loadTools() {
   const m = await globalThis.createTools();
   m.FS.mkdir(CONSOLE);
@@ -54,5 +56,5 @@ export async function loadTools() {
     }
     return out;
   }
-  return { assemble };
+  return { assemble, machine: machine(m) };
 }

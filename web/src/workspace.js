@@ -1,5 +1,5 @@
-// The work kept in the browser: the source files in command-line order (each as its bytes and the
-// encoding it is shown in), the open one, and the example it started from. It is kept in
+// The work kept in the browser: the source files in command-line order (each as its bytes, the
+// encoding it is shown in and its breakpoints), the open one, and the example it started from. It is kept in
 // IndexedDB, which holds files of many megabytes where localStorage holds a few; work that an
 // earlier page kept in localStorage is taken from there once.
 
@@ -47,8 +47,9 @@ function oldWork() {
   }
 }
 
-// The saved work, { files: [{ name, bytes, enc }], active, example }, or null when there is none
-// (or it cannot be read).
+// The saved work, { files: [{ name, bytes, enc, breaks }], active, example }, or null when there
+// is none (or it cannot be read). breaks, the line numbers of a file's breakpoints, is empty in
+// work kept before the page had them.
 export async function loadWork() {
   let w = null;
   try {
@@ -61,7 +62,9 @@ export async function loadWork() {
   const good = (f) => typeof f.name === 'string' && f.bytes instanceof Uint8Array && ENCODINGS.includes(f.enc);
   if (!w.files.every((f) => good(f) && !nameProblem(f.name, []))) return null;
   const active = Number.isInteger(w.active) && w.active >= 0 && w.active < w.files.length ? w.active : 0;
-  return { files: w.files.map((f) => ({ name: f.name, bytes: f.bytes, enc: f.enc })), active, example: String(w.example || '') };
+  const lines = (b) => (Array.isArray(b) ? b.filter((n) => Number.isInteger(n) && n > 0) : []);
+  const files = w.files.map((f) => ({ name: f.name, bytes: f.bytes, enc: f.enc, breaks: lines(f.breaks) }));
+  return { files, active, example: String(w.example || '') };
 }
 
 // Saves the work; resolves to false when the browser refuses (storage full or turned off).

@@ -1,7 +1,7 @@
 // What the page's tests share: the native programs run on the same files, and the steps and
 // readings of the page that every test makes.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -30,6 +30,25 @@ export function native(files) {
     const dravel = run(process.env.DRAVEL_NATIVE, [`${base}.s19`]);
     const file = (ext) => readFileSync(path.join(dir, `${base}.${ext}`));
     return { korlin, dravel, lst: file('lst'), s19: file('s19'), bin: file('bin') };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Runs the native korlin on files, then the native korsim with args on its object file (its name
+// stands for "@"), with input as standard input; gives korsim's { stdout, stderr, status }.
+export function korsim(files, args, input = '') {
+  const dir = mkdtempSync(path.join(tmpdir(), 'korlin-page-'));
+  try {
+    for (const f of files) writeFileSync(path.join(dir, f.name), f.bytes ?? f.text);
+    try {
+      execFileSync(process.env.KORLIN_NATIVE, files.map((f) => f.name), { cwd: dir });
+    } catch {
+      // its exit status is its error count; the tests assemble programs without errors
+    }
+    const object = `${files[0].name.replace(/\..*$/, '')}.s19`;
+    const r = spawnSync(process.env.KORSIM_NATIVE, args.map((a) => (a === '@' ? object : a)), { cwd: dir, input, encoding: 'latin1' });
+    return { stdout: r.stdout, stderr: r.stderr, status: r.status };
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
@@ -98,4 +117,45 @@ export async function fresh(env, { viewport = { width: 1280, height: 800 }, colo
   if (requests) ctx.on('request', (r) => requests.push(r.url()));
   if (init) await ctx.addInitScript(init);
   return openPage(env, viewport, ctx);
+}
+
+// The focused element: its name, whether an outline of 2 px or more shows its focus (the
+// editor's box for the editor's text, the terminal's for its input), and what clips that outline,
+// if anything does. Run in the page.
+function focusSeen() {
+  const e = document.activeElement;
+  if (!e || e === document.body) return null;
+  const shown = e.closest('.cm-editor') || e.closest('.xterm') || e;
+  const cs = getComputedStyle(shown);
+  const width = parseFloat(cs.outlineWidth) || 0;
+  const grow = width + (parseFloat(cs.outlineOffset) || 0); // how far the outline stands out
+  const r = shown.getBoundingClientRect();
+  let clippedBy = '';
+  for (let p = shown.parentElement; p && !clippedBy; p = p.parentElement) {
+    const pc = getComputedStyle(p);
+    if (pc.overflowX === 'visible' && pc.overflowY === 'visible') continue;
+    const q = p.getBoundingClientRect();
+    if (r.left - grow < q.left - 0.5 || r.top - grow < q.top - 0.5 || r.right + grow > q.right + 0.5 || r.bottom + grow > q.bottom + 0.5)
+      clippedBy = p.id || p.className;
+  }
+  const name = e.id || e.getAttribute('aria-label') || e.className || e.tagName;
+  return { name, shown: cs.outlineStyle !== 'none' && width >= 2, clippedBy, width, grow };
+}
+
+// Walks the page with Tab from its start, at most steps times, until an element comes round
+// again; gives what focusSeen says of each element reached. Inside an element of within (the
+// editor, the terminal), where Tab is a character, Escape first lets it leave.
+export async function walkFocus(page, within, steps) {
+  await page.evaluate(() => document.activeElement.blur());
+  const seen = [];
+  for (let i = 0; i < steps; ++i) {
+    if (await page.evaluate((w) => !!document.activeElement.closest(w), within)) await page.keyboard.press('Escape');
+    await page.keyboard.press('Tab');
+    await page.waitForTimeout(30); // the editor marks its focus a moment later
+    const f = await page.evaluate(focusSeen);
+    if (!f) continue;
+    if (seen.some((s) => s.name === f.name)) break;
+    seen.push(f);
+  }
+  return seen;
 }

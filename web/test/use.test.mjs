@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { start } from './browser.mjs';
-import { assemble, fresh, nameTab, openExample, tabNames, text } from './helpers.mjs';
+import { assemble, fresh, nameTab, openExample, tabNames, text, walkFocus } from './helpers.mjs';
 
 let env;
 before(async () => {
@@ -40,44 +40,11 @@ test('the Examples menu: moving through it by keyboard loads nothing, Enter load
   await page.context().close();
 });
 
-// The focused element: its name, whether an outline of 2 px or more shows its focus (the
-// editor's box for the editor's text), and what clips that outline, if anything does.
-function focusSeen() {
-  const e = document.activeElement;
-  if (!e || e === document.body) return null;
-  const shown = e.closest('.cm-editor') || e;
-  const cs = getComputedStyle(shown);
-  const width = parseFloat(cs.outlineWidth) || 0;
-  const grow = width + (parseFloat(cs.outlineOffset) || 0); // how far the outline stands out
-  const r = shown.getBoundingClientRect();
-  let clippedBy = '';
-  for (let p = shown.parentElement; p && !clippedBy; p = p.parentElement) {
-    const pc = getComputedStyle(p);
-    if (pc.overflowX === 'visible' && pc.overflowY === 'visible') continue;
-    const q = p.getBoundingClientRect();
-    if (r.left - grow < q.left - 0.5 || r.top - grow < q.top - 0.5 || r.right + grow > q.right + 0.5 || r.bottom + grow > q.bottom + 0.5)
-      clippedBy = p.id || p.className;
-  }
-  const name = e.id || e.getAttribute('aria-label') || e.className || e.tagName;
-  return { name, shown: cs.outlineStyle !== 'none' && width >= 2, clippedBy, width, grow };
-}
-
 test('every element the keyboard reaches shows its focus, and nothing clips it', async () => {
   const page = await fresh(env);
   await openExample(page, 'hexdump.asm + board.asm');
   await assemble(page, 'button');
-  await page.evaluate(() => document.activeElement.blur());
-  const seen = [];
-  for (let i = 0; i < 40; ++i) {
-    // In the editor Tab is a character: Escape first lets it leave.
-    if (await page.evaluate(() => !!document.activeElement.closest('#editor .cm-content'))) await page.keyboard.press('Escape');
-    await page.keyboard.press('Tab');
-    await page.waitForTimeout(30); // the editor marks its focus a moment later
-    const f = await page.evaluate(focusSeen);
-    if (!f) continue;
-    if (seen.some((s) => s.name === f.name)) break;
-    seen.push(f);
-  }
+  const seen = await walkFocus(page, '#editor .cm-content', 40);
   const names = seen.map((f) => f.name.toLowerCase());
   for (const n of ['examples', 'assemble', 'tab-0', 'tab-add', 'source text', 'console', 'listing'])
     assert.ok(names.includes(n), `${n} is not reached by the keyboard: ${names.join(', ')}`);

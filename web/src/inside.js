@@ -1,0 +1,174 @@
+// What is inside the machine: the registers (CC as its flags), the disassembly at PC and a
+// memory pane that follows an address, a label or a register. Values changed since the last
+// run or step began are marked; registers can be set while the program is paused.
+import { REGISTERS, hex } from './machine.js';
+
+const $ = (id) => document.getElementById(id);
+
+const WIDTH = { PC: 4, A: 2, B: 2, D: 4, X: 4, Y: 4, U: 4, S: 4, DP: 2 };
+const FLAGS = ['E', 'F', 'H', 'I', 'N', 'Z', 'V', 'C'];
+const FLAGNAMES = {
+  E: 'entire state stacked', F: 'FIRQ masked', H: 'half carry', I: 'IRQ masked',
+  N: 'negative', Z: 'zero', V: 'overflow', C: 'carry',
+};
+const DISLINES = 8;
+const MEMROWS = 8;
+
+// What the panes call back: setReg(name, value) when a register is typed in, and refused(why).
+let hooks = { setReg() {}, refused() {} };
+export function configureInside(h) {
+  hooks = h;
+}
+
+// ---- Registers.
+
+const fields = new Map(); // name: input, the flags by letter
+for (const name of REGISTERS) {
+  if (name === 'CC') continue;
+  const label = document.createElement('label');
+  label.className = 'reg';
+  label.textContent = name;
+  const input = document.createElement('input');
+  input.id = `reg-${name}`;
+  input.spellcheck = false;
+  input.size = WIDTH[name];
+  input.maxLength = WIDTH[name];
+  input.setAttribute('aria-label', name === 'D' ? 'D (A and B)' : name);
+  label.htmlFor = input.id;
+  input.addEventListener('change', () => {
+    const v = /^\$?[0-9A-Fa-f]+$/.test(input.value) ? parseInt(input.value.replace('$', ''), 16) : NaN;
+    if (Number.isNaN(v) || v >= 16 ** WIDTH[name]) {
+      hooks.refused(`${name}: '${input.value}' is not ${WIDTH[name]} hexadecimal digits or fewer.`);
+      input.value = input.dataset.value;
+      return;
+    }
+    hooks.setReg(name, v);
+  });
+  fields.set(name, input);
+  $('regs').append(label, input);
+}
+const ccRow = document.createElement('div');
+ccRow.className = 'cc';
+ccRow.append(Object.assign(document.createElement('span'), { className: 'reg', textContent: 'CC' }));
+for (const [i, f] of FLAGS.entries()) {
+  const box = document.createElement('input');
+  box.type = 'checkbox';
+  box.id = `flag-${f}`;
+  box.dataset.bit = String(7 - i);
+  const label = document.createElement('label');
+  label.className = 'flag';
+  label.title = `${f}: ${FLAGNAMES[f]}`;
+  label.append(box, f);
+  box.addEventListener('change', () => {
+    const cc = [...ccRow.querySelectorAll('input')].reduce((v, b) => v | (b.checked ? 1 << Number(b.dataset.bit) : 0), 0);
+    hooks.setReg('CC', cc);
+  });
+  fields.set(f, box);
+  ccRow.append(label);
+}
+const ccHex = document.createElement('span');
+ccHex.id = 'reg-CC';
+ccRow.append(ccHex);
+$('regs').append(ccRow);
+
+// Shows regs (as machine.regs gives them), each one that differs from was marked; editable
+// when paused.
+function showRegs(regs, was, paused) {
+  for (const name of REGISTERS) {
+    if (name === 'CC') continue;
+    const input = fields.get(name);
+    const text = hex(regs[name], WIDTH[name]);
+    if (document.activeElement !== input || input.dataset.value !== text) input.value = text;
+    input.dataset.value = text;
+    input.readOnly = !paused;
+    input.classList.toggle('changed', was !== null && was[name] !== regs[name]);
+  }
+  for (const [i, f] of FLAGS.entries()) {
+    const box = fields.get(f);
+    const bit = 1 << (7 - i);
+    box.checked = (regs.CC & bit) !== 0;
+    box.disabled = !paused;
+    box.parentElement.classList.toggle('changed', was !== null && ((was.CC ^ regs.CC) & bit) !== 0);
+  }
+  ccHex.textContent = `$${hex(regs.CC, 2)}`;
+}
+
+// ---- The disassembly at PC.
+
+// DISLINES instructions from pc, each with its address, bytes and text, and the label of its
+// address when the listing has one (labels: address to name).
+function showDisassembly(machine, pc, mem, labels) {
+  const pre = $('disasm');
+  pre.replaceChildren();
+  let a = pc;
+  for (let k = 0; k < DISLINES; ++k) {
+    const { len, text } = machine.dis(a);
+    const n = len || 1;
+    const bytes = [];
+    for (let i = 0; i < n; ++i) bytes.push(hex(mem[(a + i) & 0xffff], 2));
+    const row = document.createElement('div');
+    row.className = k === 0 ? 'dis pc' : 'dis';
+    const label = labels.get(a) || '';
+    row.textContent = `${k === 0 ? '\u25B6' : ' '} ${hex(a, 4)}  ${bytes.join(' ').padEnd(15)} ${label.padEnd(9)}${text}`;
+    pre.append(row);
+    a = (a + n) & 0xffff;
+  }
+}
+
+// ---- Memory.
+
+// Where the memory pane starts for what #mem-at holds: an address, a label (labels: name to
+// address) or a register; null when it names none of these.
+function memoryFrom(regs, names) {
+  const t = $('mem-at').value.trim();
+  const up = t.toUpperCase();
+  if (up === 'DP') return regs.DP << 8;
+  if (up in regs) return regs[up];
+  if (names.has(up.slice(0, 8))) return names.get(up.slice(0, 8));
+  const m = /^(?:\$|0[xX])?([0-9A-Fa-f]{1,4})$/.exec(t);
+  return m ? parseInt(m[1], 16) : null;
+}
+
+// MEMROWS rows of 16 bytes around what #mem-at names, in hexadecimal and as text; bytes that
+// differ from was (a copy of the memory, or null) are marked, the byte named too.
+function showMemory(mem, was, regs, names) {
+  const from = memoryFrom(regs, names);
+  $('mem-at').classList.toggle('bad', from === null);
+  if (from === null) return;
+  const start = from & 0xfff0;
+  const pre = $('memory');
+  pre.replaceChildren();
+  for (let r = 0; r < MEMROWS; ++r) {
+    const at = (start + 16 * r) & 0xffff;
+    const row = document.createElement('div');
+    row.append(`${hex(at, 4)}  `);
+    let text = '';
+    for (let i = 0; i < 16; ++i) {
+      const a = (at + i) & 0xffff;
+      const b = document.createElement('span');
+      b.textContent = hex(mem[a], 2);
+      b.dataset.addr = hex(a, 4);
+      if (was && was[a] !== mem[a]) b.className = 'changed';
+      if (a === from) b.classList.add('at');
+      row.append(b, i === 7 ? '  ' : ' ');
+      text += mem[a] >= 0x20 && mem[a] < 0x7f ? String.fromCharCode(mem[a]) : '.';
+    }
+    row.append(` ${text}`);
+    pre.append(row);
+  }
+}
+
+// Shows the machine: registers, disassembly and memory; before is { regs, mem } as they were
+// when the last run or step began (or null), labels the listing's { byAddress, byName } maps.
+export function showInside(machine, before, labels, paused) {
+  const regs = machine.regs();
+  const mem = machine.mem();
+  showRegs(regs, before && before.regs, paused);
+  showDisassembly(machine, regs.PC, mem, labels.byAddress);
+  showMemory(mem, before && before.mem, regs, labels.byName);
+}
+
+// The state to compare with later: the registers and a copy of the memory.
+export function snapshot(machine) {
+  return { regs: machine.regs(), mem: machine.mem().slice() };
+}

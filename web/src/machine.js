@@ -1,0 +1,91 @@
+// korsim's core and board in the page: the session entries of the WebAssembly module
+// (session.cpp) as plain calls. One session at a time: the board built, the program loaded, and
+// the processor run, stepped, read and set between slices.
+
+// Why a run or a step came back, by the module's SIM_ codes.
+export const STOP = ['limit', 'break', 'self', 'vector', 'wait', 'illegal', 'hostend', 'input'];
+// The registers, by the module's REG_ codes.
+export const REGISTERS = ['PC', 'A', 'B', 'D', 'X', 'Y', 'U', 'S', 'DP', 'CC'];
+// What the processor waits in, by korsim's W_ codes.
+export const WAITS = ['', 'cwai', 'sync'];
+// Faults of loading besides the S-record reader's own, by the module's LOAD_ codes.
+const LOADFAULTS = { '-1': '$% is neither RAM nor ROM', '-2': 'it holds no data', '-3': 'it cannot be read' };
+const PROGRAM = '/program.s19'; // the object file loaded, in the module's file system
+
+export const hex = (v, n) => v.toString(16).toUpperCase().padStart(n, '0');
+
+// The machine of module m.
+export function machine(m) {
+  let breaks = [];
+  return {
+    // Builds the board: { host, acia, pia, tick, clock, ram: [[lo, hi]], rom } where null is the
+    // board's own value (acia and pia -1 for none). Returns '' or why it cannot be.
+    board(b) {
+      const or = (v, d) => (v === null ? d : v);
+      m._simboard(b.host ? 1 : 0, or(b.acia, -2), or(b.pia, -2), or(b.tick, -1), or(b.clock, -1));
+      for (const [kind, list] of [[0, b.ram], [1, b.rom]])
+        for (const [lo, hi] of list || []) if (m._simspan(kind, lo, hi)) return 'more than 16 ranges';
+      breaks = [];
+      return m.UTF8ToString(m._simmap());
+    },
+    // Loads the S-record bytes onto the board built; returns '' or why they cannot be.
+    load(bytes) {
+      m.FS.writeFile(PROGRAM, bytes);
+      const r = m.ccall('simload', 'number', ['string'], [PROGRAM]);
+      if (r === 0) return '';
+      const at = m._simloadline();
+      if (r > 0) return `line ${at}: ${m.UTF8ToString(m._simloadfault(r))}`;
+      return (LOADFAULTS[r] || 'it cannot be loaded').replace('%', hex(at, 4));
+    },
+    reset: () => {
+      m._simreset();
+      breaks = [];
+    },
+    // Runs for cycles at most, or steps one instruction (a waiting processor: until an interrupt,
+    // limit cycles at most); gives the STOP name.
+    run: (cycles) => STOP[m._simrun(cycles)],
+    step: (limit) => STOP[m._simstep(limit)],
+    // Makes the addresses of list the breakpoints.
+    setBreaks(list) {
+      for (const a of breaks) m._simbreak(a, 0);
+      breaks = [...new Set(list)];
+      for (const a of breaks) m._simbreak(a, 1);
+    },
+    regs() {
+      const r = {};
+      REGISTERS.forEach((n, i) => (r[n] = m._simreg(i)));
+      return r;
+    },
+    setReg: (name, v) => m._simsetreg(REGISTERS.indexOf(name), v),
+    cycles: () => m._simcycles(),
+    taken: () => m._simtaken(),
+    wait: () => WAITS[m._simwait()],
+    waitat: () => m._simwaitat(),
+    evpc: () => m._simevpc(),
+    evbytes: () => [...m.HEAPU8.subarray(m._simevbytes(), m._simevbytes() + m._simevlen())],
+    // The 64 KiB of the address space (a view valid until the module runs again).
+    mem: () => m.HEAPU8.subarray(m._simmem(), m._simmem() + 0x10000),
+    // The board as built: device addresses (-1 for none), tick and clock in Hz.
+    built: () => ({ acia: m._simacia(), pia: m._simpia(), tick: m._simtick(), clock: m._simclock() }),
+    // PIA port B: { out, dir }, the output and data direction registers.
+    portB() {
+      const v = m._simportb();
+      return { out: v & 0xff, dir: v >> 8 };
+    },
+    // The instruction at addr: { len, text } (len 0 for an undefined one).
+    dis(addr) {
+      const len = m._simdis(addr);
+      return { len, text: m.UTF8ToString(m._simdistext()) };
+    },
+    // Bytes typed, for the receiver; the bytes transmitted since the last call.
+    input(bytes) {
+      for (const b of bytes) m._siminput(b);
+    },
+    output() {
+      const n = m._simtxlen();
+      const out = m.HEAPU8.slice(m._simtx(), m._simtx() + n);
+      m._simtxdone();
+      return out;
+    },
+  };
+}
