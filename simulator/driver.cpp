@@ -12,7 +12,7 @@
 #include "disasm.h"
 #include "korsim.h"
 #include "loader.h"
-#include "optable.h"
+#include "machine.h"
 
 #ifndef KORSIM_VERSION
 #define KORSIM_VERSION "0"
@@ -79,8 +79,6 @@ void say(int m, T... v) {
 constexpr size_t FILEMAX = size_t(16) << 20;  // the largest file read
 constexpr uint64_t SLICE = 1 << 20;           // cycles between looks at Ctrl-C
 constexpr int MAXDUMPS = 64;
-constexpr int HOSTCALL_BYTES = 2;      // swi2 and swi3: a page prefix and their opcode,
-constexpr uint8_t HOSTCALL_OP = 0x3F;  // the same on pages $10 and $11
 constexpr int MAXUNTIL = 256;
 
 // The command line, as given (addresses are resolved once the listing is read).
@@ -101,10 +99,6 @@ struct options {
 
 options opt;
 FILE *tracef;
-int placefault;        // the first address outside RAM and ROM, or -1
-uint16_t lowest;       // the lowest address loaded
-bool anyloaded;        // a byte was loaded, from any file
-size_t placed;         // bytes the file being loaded placed
 
 // A number: decimal digits, or hexadecimal after "$" or "0x". False if s is not one or is above max.
 bool number(const char *s, uint64_t max, uint64_t *v) {
@@ -201,20 +195,6 @@ bool readfile(const char *name, std::vector<uint8_t> &data) {
   return ok;
 }
 
-// Places a loaded byte: into RAM or ROM (beneath a device too), marked as loaded.
-void place(uint16_t addr, uint8_t v) {
-  const uint8_t k = pagemap[addr >> 8] == PG_IO ? board.under[addr >> 8] : pagemap[addr >> 8];
-  if (k != PG_RAM && k != PG_ROM) {
-    if (placefault < 0) placefault = addr;
-    return;
-  }
-  mem[addr] = v;
-  markloaded(addr);
-  if (!anyloaded || addr < lowest) lowest = addr;
-  anyloaded = true;
-  ++placed;
-}
-
 bool endswith(const char *s, const char *ext) {
   const size_t n = std::strlen(s), m = std::strlen(ext);
   if (n < m) return false;
@@ -228,8 +208,7 @@ bool endswith(const char *s, const char *ext) {
 bool load(const options::file &f) {
   std::vector<uint8_t> data;
   if (!readfile(f.name, data)) return false;
-  placefault = -1;
-  placed = 0;
+  loadfile();
   if (endswith(f.name, ".bin")) {
     uint16_t at = uint16_t(0x10000 - data.size());
     if (f.load && !optaddress("--load", f.load, &at)) return false;
@@ -250,11 +229,11 @@ bool load(const options::file &f) {
       return false;
     }
   }
-  if (placefault >= 0) {
-    say(MSG_UNMAPPED, f.name, unsigned(placefault));
+  if (machine.placefault >= 0) {
+    say(MSG_UNMAPPED, f.name, unsigned(machine.placefault));
     return false;
   }
-  if (!placed) {
+  if (!machine.placed) {
     say(MSG_NODATA, f.name);
     return false;
   }
@@ -319,20 +298,11 @@ const char *trapname(uint8_t t) {
   return t == TRAP_SWI ? "swi" : t == TRAP_SWI2 ? "swi2" : t == TRAP_SWI3 ? "swi3" : "sync";
 }
 
-// The vector of a software interrupt.
-uint16_t trapvector(uint8_t t) { return t == TRAP_SWI ? 0xFFFA : t == TRAP_SWI2 ? 0xFFF4 : 0xFFF2; }
-
-// Whether the vector at v holds an address a program may have put there: loaded, or in RAM.
-bool vectorset(uint16_t v) {
-  for (uint16_t a = v; a != uint16_t(v + 2); ++a) {
-    const uint8_t k = pagemap[a >> 8] == PG_IO ? board.under[a >> 8] : pagemap[a >> 8];
-    if (k != PG_RAM && !isloaded(a)) return false;
-  }
-  return true;
-}
-
+// The board's hooks and swi3's: bytes to standard output, from standard input (a host call waits
+// for its byte at a terminal, the receiver does not).
 void transmitbyte(uint8_t v) { outbyte(v); }
 int receivebyte() { return inbyte(false); }
+int hostbyte() { return inbyte(true); }
 
 // Parses argv into opt; returns false (message printed) on a fault.
 bool parse(int argc, char **argv) {
@@ -446,7 +416,9 @@ bool makeboard() {
   return true;
 }
 
-// Runs the program until something ends it; returns the exit status.
+// Runs the program until something ends it; returns the exit status. A traced run goes an
+// instruction a slice, each with its line (a host call too), and skips no loop to the next
+// interrupt.
 int simulate(uint64_t maxcycles) {
   for (;;) {
     if (interrupted()) {
@@ -457,104 +429,50 @@ int simulate(uint64_t maxcycles) {
       say(END_CYCLES, cpu.cycles);
       return STATUS_OK;
     }
-    uint64_t lim = maxcycles - cpu.cycles > SLICE ? cpu.cycles + SLICE : maxcycles;
-    lim = boardnext(lim);
-    if (lim <= cpu.cycles) lim = cpu.cycles + 1;
     const bool step = opt.trace && cpu.wait == W_RUN;
-    if (step) lim = cpu.cycles + 1;
+    const uint64_t end = step ? cpu.cycles + 1
+                         : maxcycles - cpu.cycles > SLICE ? cpu.cycles + SLICE
+                                                          : maxcycles;
     const uint64_t cyc0 = cpu.cycles;
     const uint16_t pc0 = cpu.pc;
     const uint32_t taken0 = cpu.taken;
     uint8_t code[DIS_MAXLEN];
     if (step)
       for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(pc0 + i)];
-    const uint8_t ev = cpurun(lim);
-    boardupdate();
+    const uint8_t ev = runslice(end);
     if (step && ev != EV_TRAP && ev != EV_BREAK && ev != EV_ILLEGAL) {
       if (cpu.taken != taken0)
         std::fprintf(tracef, "%10" PRIu64 " interrupt to $%04X\n", cyc0, cpu.pc);
       else
         traceline(cyc0, pc0, code);
     }
-    if (board.stop == STOP_INPUT) {
-      say(END_INPUT, unsigned(cpu.pc));
-      return STATUS_OK;
-    }
-    switch (ev) {
-      case EV_ILLEGAL: {
+    // A trap stops in front of its instruction: a host call made of it is traced from there.
+    const uint64_t cyc1 = cpu.cycles;
+    const uint16_t pc1 = cpu.pc;
+    const uint32_t calls0 = machine.calls;
+    if (opt.trace && ev == EV_TRAP)
+      for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(pc1 + i)];
+    const int r = runevent(ev, opt.trace ? cpu.cycles : maxcycles);
+    if (opt.trace && machine.calls != calls0) traceline(cyc1, pc1, code);
+    switch (r) {
+      case RUN_ENDED: say(END_INPUT, unsigned(cpu.pc)); return STATUS_OK;
+      case RUN_ILLEGAL: {
         char bytes[4 * sizeof cpu.evbytes + 1] = "";
         for (int i = 0; i < cpu.evlen; ++i)
           std::snprintf(bytes + std::strlen(bytes), 5, i ? " $%02X" : "$%02X", cpu.evbytes[i]);
         say(END_ILLEGAL, bytes, unsigned(cpu.evpc));
         return STATUS_ILLEGAL;
       }
-      case EV_BREAK: say(END_UNTIL, unsigned(cpu.pc)); return STATUS_OK;
-      case EV_SELF:
-        if (!caninterrupt()) {
-          say(END_SELF, unsigned(cpu.evpc));
-          return STATUS_OK;
-        }
-        if (!opt.trace) {  // nothing changes until the next interrupt: skip to it
-          const uint64_t next = boardnext(maxcycles);
-          if (next > cpu.cycles) {
-            const uint64_t k = (next - cpu.cycles + cpu.evcycles - 1) / cpu.evcycles;
-            cpu.cycles += k * cpu.evcycles;
-            boardupdate();
-          }
-        }
-        break;
-      case EV_TRAP:
-        if (opt.host && cpu.evop == TRAP_SYNC) {
-          say(END_HOSTSYNC, unsigned(cpu.pc));
-          return STATUS_OK;
-        }
-        if (opt.host && (cpu.evop == TRAP_SWI2 || cpu.evop == TRAP_SWI3)) {
-          if (opt.trace) {
-            for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(cpu.pc + i)];
-          }
-          const uint64_t c0 = cpu.cycles;
-          const uint16_t p0 = cpu.pc;
-          if (cpu.evop == TRAP_SWI2) {
-            outbyte(cpu.b);
-            transmitted();
-          } else {
-            const int c = inbyte(true);
-            if (c < 0) {
-              if (endedpoll()) {
-                say(END_INPUT, unsigned(cpu.pc));
-                return STATUS_OK;
-              }
-              cpu.cc |= CC_C;
-            } else {
-              cpu.b = uint8_t(c);
-              cpu.cc &= uint8_t(~CC_C);
-            }
-          }
-          // As the instruction would have: its two bytes and its cycles.
-          cpu.pc = uint16_t(cpu.pc + HOSTCALL_BYTES);
-          cpu.cycles += optable.row[cpu.evop == TRAP_SWI2 ? 1 : 2][HOSTCALL_OP].cyc;
-          if (opt.trace) traceline(c0, p0, code);
-          break;
-        }
-        if (!vectorset(trapvector(cpu.evop))) {
-          say(END_VECTOR, trapname(cpu.evop), unsigned(cpu.pc), unsigned(trapvector(cpu.evop)));
-          return STATUS_OK;
-        }
-        cpu.skiptrap = true;
-        break;
-      default:
-        if (cpu.wait != W_RUN) {
-          // sync wakes on any line, masked or not; cwai only on one its mask lets in.
-          const uint8_t cc = cpu.cc;
-          if (cpu.wait == W_SYNC) cpu.cc &= uint8_t(~CC_I);
-          const bool can = caninterrupt() || (cpu.lines & LINE_IRQ);
-          cpu.cc = cc;
-          if (!can) {
-            say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(cpu.waitat));
-            return STATUS_OK;
-          }
-        }
-        break;
+      case RUN_BREAK: say(END_UNTIL, unsigned(cpu.pc)); return STATUS_OK;
+      case RUN_SELF: say(END_SELF, unsigned(cpu.evpc)); return STATUS_OK;
+      case RUN_HOSTEND: say(END_HOSTSYNC, unsigned(cpu.pc)); return STATUS_OK;
+      case RUN_VECTOR:
+        say(END_VECTOR, trapname(cpu.evop), unsigned(cpu.pc), unsigned(trapvector(cpu.evop)));
+        return STATUS_OK;
+      case RUN_WAIT:
+        say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(cpu.waitat));
+        return STATUS_OK;
+      default: break;  // on (swi3 always has its byte here: standard input is waited for)
     }
   }
 }
@@ -603,8 +521,7 @@ int run(int argc, char **argv) {
   }
   opt = options{};
   tracef = nullptr;
-  anyloaded = false;
-  lowest = 0;
+  machineclear();
   clearlisting();
   std::memset(breakmap, 0, sizeof breakmap);
   if (!parse(argc, argv)) return STATUS_FAIL;
@@ -631,7 +548,6 @@ int run(int argc, char **argv) {
     uint16_t a;
     if (!optaddress("--until", opt.until[i], &a)) return STATUS_FAIL;
     breakmap[a >> 3] |= uint8_t(1 << (a & 7));
-    cpu.breaks = true;
   }
   uint16_t dumpat[MAXDUMPS];
   uint32_t dumpcount[MAXDUMPS];
@@ -666,16 +582,12 @@ int run(int argc, char **argv) {
   }
 
   // The start: host programs with every register 0 at their lowest address, others by RESET.
-  if (opt.host) {
-    cpu.pc = opt.start ? start : lowest;
-    cpu.traps = TRAP_SWI2 | TRAP_SWI3 | TRAP_SYNC;
-  } else {
-    cpureset();
-    if (opt.start) cpu.pc = start;
-    cpu.traps = TRAP_SWI | TRAP_SWI2 | TRAP_SWI3;
-  }
+  runstart(opt.host);
+  if (opt.start) cpu.pc = start;
+  cpu.breaks = opt.nuntil > 0;
   board.transmit = transmitbyte;
   board.receive = receivebyte;
+  machine.hostread = hostbyte;
   consolebegin(opt.raw);
   const int status = simulate(maxcycles);
   consoleend();

@@ -2,8 +2,9 @@
 // (session.cpp) as plain calls. One session at a time: the board built, the program loaded, and
 // the processor run, stepped, read and set between slices.
 
-// Why a run or a step came back, by the module's SIM_ codes.
-export const STOP = ['limit', 'break', 'self', 'vector', 'wait', 'illegal', 'hostend', 'input'];
+// Why a run or a step came back, by korsim's RUN_ codes ('ended', input used up, never comes:
+// typed input does not end).
+export const STOP = ['limit', 'break', 'self', 'vector', 'wait', 'illegal', 'hostend', 'input', 'ended'];
 // The registers, by the module's REG_ codes.
 export const REGISTERS = ['PC', 'A', 'B', 'D', 'X', 'Y', 'U', 'S', 'DP', 'CC'];
 // What the processor waits in, by korsim's W_ codes.

@@ -1,0 +1,140 @@
+// The run of a loaded program on the board: loading a byte, the start, the vectors, host calls,
+// events, waking.
+#include "machine.h"
+
+#include "board.h"
+#include "cpu.h"
+#include "optable.h"
+
+namespace korsim {
+
+machinestate machine;
+
+namespace {
+
+// A host call, swi2 or swi3: a page prefix and the opcode, the same on pages $10 and $11.
+constexpr int HOSTCALL_BYTES = 2;
+constexpr uint8_t HOSTCALL_OP = 0x3F;
+
+// The kind of memory beneath addr: a device page's own, else the page map's (PG_ code).
+uint8_t kindat(uint16_t addr) {
+  return pagemap[addr >> 8] == PG_IO ? board.under[addr >> 8] : pagemap[addr >> 8];
+}
+
+// Whether the vector at v holds an address a program may have put there: loaded, or in RAM.
+bool vectorset(uint16_t v) {
+  for (uint16_t a = v; a != uint16_t(v + 2); ++a)
+    if (kindat(a) != PG_RAM && !isloaded(a)) return false;
+  return true;
+}
+
+// Whether a processor waiting in cwai or sync can ever be woken: sync by any interrupt line,
+// masked or not; cwai only by one its mask lets in.
+bool canwake() {
+  const uint8_t cc = cpu.cc;
+  if (cpu.wait == W_SYNC) cpu.cc &= uint8_t(~CC_I);
+  const bool can = caninterrupt() || (cpu.lines & LINE_IRQ);
+  cpu.cc = cc;
+  return can;
+}
+
+// The host call at pc (cpu.evop, swi2 or swi3), as the instruction would be: RUN_ON once made,
+// RUN_INPUT when swi3 finds no byte yet (pc left at the call), RUN_ENDED when input has ended
+// and has been polled for long enough.
+int hostcall() {
+  if (cpu.evop == TRAP_SWI2) {
+    if (board.transmit) board.transmit(cpu.b);
+    transmitted();
+  } else {
+    const int c = machine.hostread ? machine.hostread() : RX_END;
+    if (c == RX_NONE) return RUN_INPUT;
+    if (c == RX_END) {
+      if (endedpoll()) return RUN_ENDED;
+      cpu.cc |= CC_C;
+    } else {
+      cpu.b = uint8_t(c);
+      cpu.cc &= uint8_t(~CC_C);
+    }
+  }
+  cpu.pc = uint16_t(cpu.pc + HOSTCALL_BYTES);
+  cpu.cycles += optable.row[cpu.evop == TRAP_SWI2 ? 1 : 2][HOSTCALL_OP].cyc;
+  ++machine.calls;
+  return RUN_ON;
+}
+
+}  // namespace
+
+void machineclear() {
+  machine = machinestate{};
+  machine.placefault = -1;
+}
+
+void loadfile() {
+  machine.placefault = -1;
+  machine.placed = 0;
+}
+
+void place(uint16_t addr, uint8_t v) {
+  const uint8_t k = kindat(addr);
+  if (k != PG_RAM && k != PG_ROM) {
+    if (machine.placefault < 0) machine.placefault = addr;
+    return;
+  }
+  mem[addr] = v;
+  markloaded(addr);
+  if (!machine.anyloaded || addr < machine.lowest) machine.lowest = addr;
+  machine.anyloaded = true;
+  ++machine.placed;
+}
+
+void runstart(bool host) {
+  cpuclear();
+  machine.host = host;
+  machine.calls = 0;
+  if (host) {
+    cpu.pc = machine.lowest;
+    cpu.traps = TRAP_SWI2 | TRAP_SWI3 | TRAP_SYNC;
+  } else {
+    cpureset();
+    cpu.traps = TRAP_SWI | TRAP_SWI2 | TRAP_SWI3;
+  }
+}
+
+uint16_t trapvector(uint8_t trap) {
+  return trap == TRAP_SWI ? 0xFFFA : trap == TRAP_SWI2 ? 0xFFF4 : 0xFFF2;
+}
+
+uint8_t runslice(uint64_t end) {
+  uint64_t lim = boardnext(end);
+  if (lim <= cpu.cycles) lim = cpu.cycles + 1;
+  const uint8_t ev = cpurun(lim);
+  boardupdate();
+  return ev;
+}
+
+int runevent(uint8_t ev, uint64_t upto) {
+  if (board.stop == STOP_INPUT) return RUN_ENDED;
+  switch (ev) {
+    case EV_ILLEGAL: return RUN_ILLEGAL;
+    case EV_BREAK: return RUN_BREAK;
+    case EV_SELF: {
+      if (!caninterrupt()) return RUN_SELF;
+      // Nothing changes until the next interrupt: the loop's cycles are counted up to it.
+      const uint64_t next = boardnext(upto);
+      if (next > cpu.cycles) {
+        cpu.cycles += (next - cpu.cycles + cpu.evcycles - 1) / cpu.evcycles * cpu.evcycles;
+        boardupdate();
+      }
+      return RUN_ON;
+    }
+    case EV_TRAP:
+      if (machine.host && cpu.evop == TRAP_SYNC) return RUN_HOSTEND;
+      if (machine.host && (cpu.evop == TRAP_SWI2 || cpu.evop == TRAP_SWI3)) return hostcall();
+      if (!vectorset(trapvector(cpu.evop))) return RUN_VECTOR;
+      cpu.skiptrap = true;
+      return RUN_ON;
+    default: return cpu.wait == W_RUN || canwake() ? RUN_ON : RUN_WAIT;
+  }
+}
+
+}  // namespace korsim

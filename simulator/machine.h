@@ -1,0 +1,74 @@
+// The run of a loaded program on the board, as every front end has it (the command line, the
+// page): loading a byte, the start, the software interrupts' vectors, the host calls, what each
+// event of cpurun means for the run, and whether a waiting processor can ever be woken. The
+// front end keeps the rest: where bytes come from and go, how long it runs, what it says.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korsim {
+
+// What a slice's event means for the run (RUN_ codes, from runevent).
+enum : int {
+  RUN_ON,       // the program goes on
+  RUN_BREAK,    // pc is at a breakpoint, not executed
+  RUN_SELF,     // a branch to itself at cpu.evpc, and nothing can interrupt it: the program is done
+  RUN_VECTOR,   // swi, swi2 or swi3 (cpu.evop) at pc through a vector nothing loaded, not executed
+  RUN_WAIT,     // cwai or sync (at cpu.waitat) that nothing can wake
+  RUN_ILLEGAL,  // an undefined instruction at cpu.evpc, its bytes in cpu.evbytes
+  RUN_HOSTEND,  // host calls: sync at pc ends the run
+  RUN_INPUT,    // host calls: swi3 at pc waits for a byte that has not come yet, not executed
+  RUN_ENDED,    // input used up, and the program at pc still polls for it
+};
+
+// The run's state beside the core's and the board's: what loading found, the host-call mode and
+// where swi3 reads from. Reset by machineclear.
+struct machinestate {
+  bool anyloaded;     // a byte was loaded, from any file
+  uint16_t lowest;    // the lowest address loaded
+  int placefault;     // the first address of the file being loaded outside RAM and ROM, or -1
+  size_t placed;      // bytes placed from the file being loaded
+  bool host;          // host calls: swi2, swi3 and sync belong to the front end (runstart)
+  // Set by the front end: the byte swi3 reads (a byte, RX_NONE when none has come yet, RX_END
+  // when none will).
+  int (*hostread)();
+  uint32_t calls;     // host calls carried out since runstart
+};
+
+extern machinestate machine;
+
+// Nothing loaded, no host calls, no hook: the state before the first file.
+void machineclear();
+
+// Starts a file: no fault found in it, nothing placed from it yet.
+void loadfile();
+
+// Places a loaded byte (an ldput): into RAM or ROM, beneath a device too, marked as loaded, the
+// lowest address kept. A byte elsewhere is dropped, and the first such address kept in
+// machine.placefault.
+void place(uint16_t addr, uint8_t v);
+
+// Starts the loaded program on the built board from the core's power-on state (cpuclear): with
+// host, every register 0 at the lowest address loaded and swi2, swi3 and sync trapped as host
+// calls; otherwise through RESET, with the software interrupts trapped so that their vectors can
+// be judged. Sets machine.host; counts host calls from 0.
+void runstart(bool host);
+
+// The vector of a software interrupt (TRAP_SWI, TRAP_SWI2 or TRAP_SWI3).
+uint16_t trapvector(uint8_t trap);
+
+// One slice: cpurun up to end at most, no further than the board's next need and one cycle at
+// least, then the board brought up to date. Returns the event.
+uint8_t runslice(uint64_t end);
+
+// What the event ev of the last slice means, carried out: a software interrupt through a vector
+// a program may have set is let run (cpu.skiptrap), a host call is made (swi2 hands B to
+// board.transmit; swi3 takes machine.hostread's byte into B and clears C, or sets C at the end of
+// input; either then counts as the instruction, its bytes and its cycles), and a branch to itself
+// that an interrupt will end has its cycles counted up to the board's next need, upto at most (at
+// or below cpu.cycles: not at all). Returns RUN_ON while the program goes on, else the stop's
+// RUN_ code, the board's end of input first.
+int runevent(uint8_t ev, uint64_t upto);
+
+}  // namespace korsim
