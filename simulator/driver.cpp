@@ -416,9 +416,57 @@ bool makeboard() {
   return true;
 }
 
-// Runs the program until something ends it; returns the exit status. A traced run goes an
-// instruction a slice, each with its line (a host call too), and skips no loop to the next
-// interrupt.
+// One slice of a traced run: an instruction, or the interrupt taken before it, with its line (a
+// host call's too), or while the processor waits, the cycles up to end at most (no line). Skips
+// no loop to the next interrupt. Returns runevent's code.
+int tracedslice(uint64_t end) {
+  const bool step = cpu.wait == W_RUN;
+  const uint64_t cyc0 = cpu.cycles;
+  const uint16_t pc0 = cpu.pc;
+  const uint32_t taken0 = cpu.taken;
+  uint8_t code[DIS_MAXLEN];
+  for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(pc0 + i)];
+  const uint8_t ev = runslice(step ? cpu.cycles + 1 : end);
+  if (step && ev != EV_TRAP && ev != EV_BREAK && ev != EV_ILLEGAL) {
+    if (cpu.taken != taken0)
+      std::fprintf(tracef, "%10" PRIu64 " interrupt to $%04X\n", cyc0, cpu.pc);
+    else
+      traceline(cyc0, pc0, code);
+  }
+  if (ev != EV_TRAP) return runevent(ev, cpu.cycles);
+  // A trap stops in front of its instruction: a host call made of it is traced from there.
+  const uint64_t cyc1 = cpu.cycles;
+  const uint16_t pc1 = cpu.pc;
+  const uint32_t calls0 = machine.calls;
+  for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(pc1 + i)];
+  const int r = runevent(ev, cpu.cycles);
+  if (machine.calls != calls0) traceline(cyc1, pc1, code);
+  return r;
+}
+
+// Says why the run ended (a RUN_ code other than RUN_ON); returns the exit status.
+int ended(int r) {
+  switch (r) {
+    case RUN_ENDED: say(END_INPUT, unsigned(cpu.pc)); break;
+    case RUN_ILLEGAL: {
+      char bytes[4 * sizeof cpu.evbytes + 1] = "";
+      for (int i = 0; i < cpu.evlen; ++i)
+        std::snprintf(bytes + std::strlen(bytes), 5, i ? " $%02X" : "$%02X", cpu.evbytes[i]);
+      say(END_ILLEGAL, bytes, unsigned(cpu.evpc));
+      return STATUS_ILLEGAL;
+    }
+    case RUN_BREAK: say(END_UNTIL, unsigned(cpu.pc)); break;
+    case RUN_SELF: say(END_SELF, unsigned(cpu.evpc)); break;
+    case RUN_HOSTEND: say(END_HOSTSYNC, unsigned(cpu.pc)); break;
+    case RUN_VECTOR:
+      say(END_VECTOR, trapname(cpu.evop), unsigned(cpu.pc), unsigned(trapvector(cpu.evop)));
+      break;
+    default: say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(cpu.waitat)); break;
+  }
+  return STATUS_OK;
+}
+
+// Runs the program until something ends it; returns the exit status.
 int simulate(uint64_t maxcycles) {
   for (;;) {
     if (interrupted()) {
@@ -429,51 +477,10 @@ int simulate(uint64_t maxcycles) {
       say(END_CYCLES, cpu.cycles);
       return STATUS_OK;
     }
-    const bool step = opt.trace && cpu.wait == W_RUN;
-    const uint64_t end = step ? cpu.cycles + 1
-                         : maxcycles - cpu.cycles > SLICE ? cpu.cycles + SLICE
-                                                          : maxcycles;
-    const uint64_t cyc0 = cpu.cycles;
-    const uint16_t pc0 = cpu.pc;
-    const uint32_t taken0 = cpu.taken;
-    uint8_t code[DIS_MAXLEN];
-    if (step)
-      for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(pc0 + i)];
-    const uint8_t ev = runslice(end);
-    if (step && ev != EV_TRAP && ev != EV_BREAK && ev != EV_ILLEGAL) {
-      if (cpu.taken != taken0)
-        std::fprintf(tracef, "%10" PRIu64 " interrupt to $%04X\n", cyc0, cpu.pc);
-      else
-        traceline(cyc0, pc0, code);
-    }
-    // A trap stops in front of its instruction: a host call made of it is traced from there.
-    const uint64_t cyc1 = cpu.cycles;
-    const uint16_t pc1 = cpu.pc;
-    const uint32_t calls0 = machine.calls;
-    if (opt.trace && ev == EV_TRAP)
-      for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(pc1 + i)];
-    const int r = runevent(ev, opt.trace ? cpu.cycles : maxcycles);
-    if (opt.trace && machine.calls != calls0) traceline(cyc1, pc1, code);
-    switch (r) {
-      case RUN_ENDED: say(END_INPUT, unsigned(cpu.pc)); return STATUS_OK;
-      case RUN_ILLEGAL: {
-        char bytes[4 * sizeof cpu.evbytes + 1] = "";
-        for (int i = 0; i < cpu.evlen; ++i)
-          std::snprintf(bytes + std::strlen(bytes), 5, i ? " $%02X" : "$%02X", cpu.evbytes[i]);
-        say(END_ILLEGAL, bytes, unsigned(cpu.evpc));
-        return STATUS_ILLEGAL;
-      }
-      case RUN_BREAK: say(END_UNTIL, unsigned(cpu.pc)); return STATUS_OK;
-      case RUN_SELF: say(END_SELF, unsigned(cpu.evpc)); return STATUS_OK;
-      case RUN_HOSTEND: say(END_HOSTSYNC, unsigned(cpu.pc)); return STATUS_OK;
-      case RUN_VECTOR:
-        say(END_VECTOR, trapname(cpu.evop), unsigned(cpu.pc), unsigned(trapvector(cpu.evop)));
-        return STATUS_OK;
-      case RUN_WAIT:
-        say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(cpu.waitat));
-        return STATUS_OK;
-      default: break;  // on (swi3 always has its byte here: standard input is waited for)
-    }
+    const uint64_t end = maxcycles - cpu.cycles > SLICE ? cpu.cycles + SLICE : maxcycles;
+    const int r = opt.trace ? tracedslice(end) : runevent(runslice(end), maxcycles);
+    // RUN_INPUT never comes: swi3 waits for its byte from standard input.
+    if (r != RUN_ON && r != RUN_INPUT) return ended(r);
   }
 }
 
