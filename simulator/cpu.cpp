@@ -503,7 +503,7 @@ uint8_t cpurun(uint64_t limit) {
         if ((cpu.traps & TRAP_SYNC) && !(skip && start == skipat)) goto trap;
         cpu.wait = W_SYNC;
         cpu.waitat = start;
-        break;
+        goto waits;
       case OP_DAA: {
         const uint8_t a = cpu.a, hi = a >> 4, lo = a & 0x0F;
         uint8_t adj = 0;
@@ -591,7 +591,7 @@ uint8_t cpurun(uint64_t limit) {
         pushall();
         cpu.wait = W_CWAI;
         cpu.waitat = start;
-        break;
+        goto waits;
       case OP_MUL: {
         const uint16_t d = uint16_t(cpu.a * cpu.b);
         setd(d);
@@ -650,6 +650,9 @@ uint8_t cpurun(uint64_t limit) {
     cpu.cycles += cyc;
     skip = false;
     continue;
+  waits:  // the front end judges at once whether anything will wake it
+    cpu.cycles += cyc;
+    return cpu.event;
   self:
     cpu.cycles += cyc;
     cpu.event = EV_SELF;

@@ -38,7 +38,7 @@ enum : uint8_t {
 
 // Why cpurun() came back before its cycle limit (cpustate::event).
 enum : uint8_t {
-  EV_NONE,     // the limit was reached, or stop was set
+  EV_NONE,     // the limit was reached, stop was set, or a cwai or sync began to wait
   EV_ILLEGAL,  // an undefined opcode, postbyte or register code at evpc; its bytes in evbytes
   EV_TRAP,     // an instruction named in traps is at pc, not executed (evop says which)
   EV_SELF,     // a branch or jump to its own address was just taken (evpc)
@@ -99,8 +99,10 @@ void cpuclear();
 void cpureset();
 
 // Executes instructions and takes interrupts until cycles reach limit or an event stops it;
-// returns the event (EV_ code, also in cpu.event). A waiting processor (cwai, sync) spends the
-// cycles up to the limit unless a line wakes it. Sets cpu.limit.
+// returns the event (EV_ code, also in cpu.event). A cwai or sync that begins to wait ends the
+// call after its own cycles, so that the front end can judge at once whether anything will wake
+// it; a processor already waiting spends the cycles up to the limit unless a line wakes it. Sets
+// cpu.limit.
 uint8_t cpurun(uint64_t limit);
 
 // Reads and writes through the bus, as the core does (a device sees the access).

@@ -1,6 +1,7 @@
 // The run of a loaded program as both front ends have it: whether a waiting processor can be
-// woken, and the host calls, swi3's byte that has not come yet included (the page's case, which
-// the command line never meets).
+// woken, and where one that cannot stops (the same count whatever the slices); the host calls,
+// swi3's byte that has not come yet included (the page's case, which the command line never
+// meets).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,10 +45,14 @@ void boot(bool host, uint16_t at, const char *code,
   sent.clear();
 }
 
-// Runs in slices as the front ends do, up to end cycles; returns the first stop (or RUN_ON).
-int runto(uint64_t end) {
+// Runs as the front ends do, up to end cycles in calls of frame cycles at most (korsim's slices,
+// the page's frames); returns the first stop (or RUN_ON).
+int runto(uint64_t end, uint64_t frame) {
   int r = RUN_ON;
-  while (r == RUN_ON && cpu.cycles < end) r = runevent(runslice(end), end);
+  while (r == RUN_ON && cpu.cycles < end) {
+    const uint64_t to = cpu.cycles + frame < end ? cpu.cycles + frame : end;
+    r = runevent(runslice(to), to);
+  }
   return r;
 }
 
@@ -60,25 +65,31 @@ TEST(machine, whatWakesAWaitingProcessor) {
   struct waiting {
     const char *code, *what;
     int stop;
-    uint16_t at;  // cpu.evpc of RUN_SELF, else cpu.waitat
+    uint16_t at;      // cpu.evpc of RUN_SELF, else cpu.waitat
+    unsigned cycles;  // RUN_WAIT: the cycles at the stop, the wait's instruction the last counted
   } const cases[] = {
-      {"13 20 FE", "sync with no source enabled", RUN_WAIT, 0xC000},
-      {"86 05 B7 E0 11 13 20 FE", "sync, woken by a line its mask keeps out", RUN_SELF, 0xC006},
-      {"86 80 B7 E0 00 13 20 FE", "sync, a masked receiver still to interrupt", RUN_ON, 0xC005},
-      {"86 80 B7 E0 00 3C FF 20 FE", "cwai keeping the receiver out by I", RUN_WAIT, 0xC005},
-      {"86 05 B7 E0 11 3C EF 20 FE", "cwai letting IRQ in", RUN_SELF, 0xC100},
+      {"13 20 FE", "sync with no source enabled", RUN_WAIT, 0xC000, 4},
+      {"86 05 B7 E0 11 13 20 FE", "sync, woken by a line its mask keeps out", RUN_SELF, 0xC006, 0},
+      {"86 80 B7 E0 00 13 20 FE", "sync, a masked receiver still to interrupt", RUN_ON, 0xC005, 0},
+      {"86 80 B7 E0 00 3C FF 20 FE", "cwai keeping the receiver out by I", RUN_WAIT, 0xC005, 27},
+      {"86 05 B7 E0 11 3C EF 20 FE", "cwai letting IRQ in", RUN_SELF, 0xC100, 0},
   };
+  // Each in korsim's slices and in frames of a few cycles, as the page may run it.
   for (const waiting &c : cases) {
-    SCOPED_TRACE(c.what);
-    boot(false, 0xC000, c.code, {{0xFFFE, 0xC000}, {0xFFF8, 0xC100}});
-    place(0xC100, 0x20);
-    place(0xC101, 0xFE);
-    ASSERT_EQ(cpu.pc, 0xC000);
-    EXPECT_EQ(runto(1000000), c.stop);
-    EXPECT_EQ(c.stop == RUN_SELF ? cpu.evpc : cpu.waitat, c.at);
-    EXPECT_EQ(cpu.wait != W_RUN, c.stop != RUN_SELF);
-    if (c.stop == RUN_SELF) {
-      EXPECT_GE(cpu.cycles, 20000u);
+    for (const uint64_t frame : {uint64_t(1) << 20, uint64_t(10)}) {
+      SCOPED_TRACE(std::string(c.what) + ", in calls of " + std::to_string(frame) + " cycles");
+      boot(false, 0xC000, c.code, {{0xFFFE, 0xC000}, {0xFFF8, 0xC100}});
+      place(0xC100, 0x20);
+      place(0xC101, 0xFE);
+      ASSERT_EQ(cpu.pc, 0xC000);
+      EXPECT_EQ(runto(1000000, frame), c.stop);
+      EXPECT_EQ(c.stop == RUN_SELF ? cpu.evpc : cpu.waitat, c.at);
+      EXPECT_EQ(cpu.wait != W_RUN, c.stop != RUN_SELF);
+      if (c.stop == RUN_SELF) {
+        EXPECT_GE(cpu.cycles, 20000u);
+      } else if (c.stop == RUN_WAIT) {
+        EXPECT_EQ(cpu.cycles, c.cycles);
+      }
     }
   }
 }
@@ -91,13 +102,13 @@ TEST(machine, hostCalls) {
   // No byte yet: swi3 waits in front of itself, nothing spent, and tries again.
   typed = {RX_NONE, 'A', RX_END};
   typedpos = 0;
-  EXPECT_EQ(runto(1000), RUN_INPUT);
+  EXPECT_EQ(runto(1000, 1000), RUN_INPUT);
   EXPECT_EQ(cpu.pc, 0x0200);
   EXPECT_EQ(cpu.cycles, 0u);
   EXPECT_EQ(machine.calls, 0u);
   // Then 'A' into B with C cleared, written, and at the end of input C set and B kept.
   cpu.cc = CC_C;
-  EXPECT_EQ(runto(1000), RUN_HOSTEND);
+  EXPECT_EQ(runto(1000, 1000), RUN_HOSTEND);
   EXPECT_EQ(cpu.a & CC_C, 0);
   EXPECT_EQ(sent, "A");
   EXPECT_EQ(cpu.b, 'A');

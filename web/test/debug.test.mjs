@@ -287,9 +287,10 @@ test('irqcount in real time shows 2 on the LEDs after two seconds', async () => 
 // Programs that end, each its own way, and the board each runs on (host: the host-call board).
 const ENDINGS = [
   { what: 'a branch to itself', source: 'START\tbra\tSTART' },
-  // The cycles a wait that nothing ends counts depend on where the run's slice ends (korsim's:
-  // at its next board event), so only the registers are compared.
-  { what: 'cwai with nothing to wake it', source: 'START\tcwai\t#$EF', cyclesDiffer: true },
+  { what: 'cwai with nothing to wake it', source: 'START\tcwai\t#$EF' },
+  // The count at such an end is where the wait began, whatever the slices: this one runs for
+  // several of the page's frames and korsim's board events first.
+  { what: 'sync with nothing to wake it, after a loop', source: 'START\tldx\t#$2000\nLOOP\tleax\t-1,x\n\tbne\tLOOP\n\tsync' },
   { what: 'an undefined opcode', source: 'START\tnop\n\tfcb\t$10,$01' },
   { what: 'swi3 through a vector nothing loaded', source: 'START\tswi3' },
   { what: 'a start set by its label, with no reset vector', start: 'LOOP', noVector: true, source: 'START\tbra\tSTART\nLOOP\tldb\t#1\nSELF\tbra\tSELF' },
@@ -318,8 +319,7 @@ test('every kind of end stops the page where and as korsim stops, on the board s
     assert.ok(status.startsWith(want.stderr.trim()), `${e.what}: "${status}", korsim: "${want.stderr.trim()}"`);
     const at = want.stdout.indexOf('PC=');
     const regs = want.stdout.slice(at).split('\n');
-    if (e.cyclesDiffer) assert.equal((await regsLine(page)).split('\n')[0], regs[0], e.what);
-    else assert.equal(await regsLine(page), `${regs[0]}\n${regs[1]}\n`, e.what);
+    assert.equal(await regsLine(page), `${regs[0]}\n${regs[1]}\n`, e.what);
     assert.equal(await terminal(page), want.stdout.slice(0, at), e.what);
   }
   assert.deepEqual(page.errors, []);
