@@ -430,6 +430,16 @@ void cpureset() {
   cpu.pc = rd16(0xFFFE);
 }
 
+bool cpuwake() {
+  if (cpu.wait == W_RUN) return true;
+  // A wait that goes on spends the cycles up to the limit: here, none.
+  const uint64_t limit = cpu.limit;
+  cpu.limit = cpu.cycles;
+  const bool woke = interrupts();
+  cpu.limit = limit;
+  return woke;
+}
+
 uint8_t cpurun(uint64_t limit) {
   cpu.limit = limit;
   cpu.event = EV_NONE;

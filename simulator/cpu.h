@@ -105,6 +105,12 @@ void cpureset();
 // cpu.limit.
 uint8_t cpurun(uint64_t limit);
 
+// For a processor waiting in cwai or sync: takes the interrupt that the lines let in now, as
+// cpurun() would, and executes nothing after it (a front end that steps sees the wake alone).
+// Returns true when the processor runs again (also when it was not waiting; a masked line ends
+// sync without an interrupt), false while it goes on waiting, no cycle spent.
+bool cpuwake();
+
 // Reads and writes through the bus, as the core does (a device sees the access).
 uint8_t busread(uint16_t addr);
 void buswrite(uint16_t addr, uint8_t v);

@@ -417,17 +417,22 @@ bool makeboard() {
 }
 
 // One slice of a traced run: an instruction, or the interrupt taken before it, with its line (a
-// host call's too), or while the processor waits, the cycles up to end at most (no line). Skips
-// no loop to the next interrupt. Returns runevent's code.
+// host call's too); while the processor waits, the interrupt that wakes it (its line), else the
+// cycles up to the next board event and end at most (no line). Skips no loop to the next
+// interrupt. Returns runevent's code.
 int tracedslice(uint64_t end) {
-  const bool step = cpu.wait == W_RUN;
   const uint64_t cyc0 = cpu.cycles;
   const uint16_t pc0 = cpu.pc;
   const uint32_t taken0 = cpu.taken;
+  if (cpu.wait != W_RUN) {
+    if (!cpuwake()) return runevent(runslice(end), cpu.cycles);
+    if (cpu.taken != taken0) std::fprintf(tracef, "%10" PRIu64 " interrupt to $%04X\n", cyc0, cpu.pc);
+    return RUN_ON;
+  }
   uint8_t code[DIS_MAXLEN];
   for (int i = 0; i < DIS_MAXLEN; ++i) code[i] = mem[uint16_t(pc0 + i)];
-  const uint8_t ev = runslice(step ? cpu.cycles + 1 : end);
-  if (step && ev != EV_TRAP && ev != EV_BREAK && ev != EV_ILLEGAL) {
+  const uint8_t ev = runslice(cpu.cycles + 1);
+  if (ev != EV_TRAP && ev != EV_BREAK && ev != EV_ILLEGAL) {
     if (cpu.taken != taken0)
       std::fprintf(tracef, "%10" PRIu64 " interrupt to $%04X\n", cyc0, cpu.pc);
     else

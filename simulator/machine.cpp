@@ -33,7 +33,9 @@ bool vectorset(uint16_t v) {
 bool canwake() {
   const uint8_t cc = cpu.cc;
   if (cpu.wait == W_SYNC) cpu.cc &= uint8_t(~CC_I);
-  const bool can = caninterrupt() || (cpu.lines & LINE_IRQ);
+  // An IRQ line already asserted wakes sync; cwai only when its mask lets IRQ in, which
+  // caninterrupt() has then said already.
+  const bool can = caninterrupt() || (cpu.wait == W_SYNC && (cpu.lines & LINE_IRQ));
   cpu.cc = cc;
   return can;
 }

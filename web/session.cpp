@@ -160,7 +160,8 @@ EMSCRIPTEN_KEEPALIVE int simstep(double limit) {
   int r = RUN_ON;
   if (cpu.wait == W_RUN) return ses.last = stepone();
   const uint64_t end = cpu.cycles + uint64_t(limit);
-  while (r == RUN_ON && cpu.wait != W_RUN && cpu.cycles < end) r = runevent(runslice(end), end);
+  // The wait goes on up to the next board event at a time; the interrupt that ends it is the step.
+  while (r == RUN_ON && !cpuwake() && cpu.cycles < end) r = runevent(runslice(end), end);
   return ses.last = r;
 }
 

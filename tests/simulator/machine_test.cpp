@@ -73,6 +73,10 @@ TEST(machine, whatWakesAWaitingProcessor) {
       {"86 80 B7 E0 00 13 20 FE", "sync, a masked receiver still to interrupt", RUN_ON, 0xC005, 0},
       {"86 80 B7 E0 00 3C FF 20 FE", "cwai keeping the receiver out by I", RUN_WAIT, 0xC005, 27},
       {"86 05 B7 E0 11 3C EF 20 FE", "cwai letting IRQ in", RUN_SELF, 0xC100, 0},
+      // The tick's flag polled (lda $E011, bpl) until it is set, so the IRQ line is asserted when
+      // the cwai begins; its mask keeps it out all the same.
+      {"86 05 B7 E0 11 B6 E0 11 2A FB 3C FF 20 FE", "cwai keeping an asserted IRQ out by I", RUN_WAIT,
+       0xC00A, 20035},
   };
   // Each in korsim's slices and in frames of a few cycles, as the page may run it.
   for (const waiting &c : cases) {

@@ -202,6 +202,26 @@ test("stepping hexdump enters board.asm's tab at the routine's line; after N ste
   await page.context().close();
 });
 
+test('a Step at a wait ends with the interrupt that wakes it, at the cycle korsim traces for it', async () => {
+  const page = await fresh(env);
+  await openExample(page, 'irqcount.asm');
+  const files = [example('irqcount.asm')];
+  const loop = `irqcount.asm:${lineOf(files[0].text, 'LOOP')}`;
+  await page.click('#dbg-reset');
+  await waitState(page, 'paused');
+  for (let k = 0; k < 100 && (await pcLine(page)) !== loop; ++k) await page.keyboard.press('F9');
+  assert.equal(await pcLine(page), loop);
+  await page.keyboard.press('F9'); // the cwai: the processor waits
+  await page.keyboard.press('F9'); // the wait, up to the tick's interrupt
+  await waitState(page, 'paused');
+  assert.equal(await pcLine(page), `irqcount.asm:${lineOf(files[0].text, 'IRQ\t')}`);
+  const woke = korsim(files, ['--trace', '--cycles', '30000', '@']).stderr.match(/^ *(\d+) interrupt to/m);
+  assert.ok(woke, 'korsim traces the interrupt');
+  assert.equal(await page.getAttribute('#debugger', 'data-cycles'), woke[1]);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 // Reads a line from the ACIA up to CR and answers it, then stays in a loop.
 const ECHO = `* echo.asm: read a line, answer it
 ACIA	equ	$E000
