@@ -329,9 +329,8 @@ inline bool indexed(uint16_t &ea, unsigned &cyc) {
     cyc += IDX_OFF5;
     return true;
   }
-  const uint8_t c = idxcycles[pb & 0x1F];
-  if (c == IDX_UNDEF || ((pb & 0x1F) == 0x1F && (pb & 0x60))) return false;
-  cyc += c;
+  if (!idxdefined(pb)) return false;
+  cyc += idxcycles[pb & 0x1F];
   switch (pb & 0x0F) {
     case 0x0: ea = r; r = uint16_t(r + 1); break;  // ,R+
     case 0x1: ea = r; r = uint16_t(r + 2); break;  // ,R++

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "optable.h"
 #include "state.h"
 
 namespace korsim {
@@ -114,11 +115,9 @@ bool indexed(out &o, uint8_t pb, const uint8_t *x, uint16_t next, int &len) {
     o.put("%d,%s", int((pb & 0x1F) ^ 0x10) - 0x10, r);
     return true;
   }
+  if (!idxdefined(pb)) return false;
   const bool ind = pb & 0x10;
   const int form = pb & 0x0F;
-  if (form == 0x07 || form == 0x0A || form == 0x0E || (form == 0x0F && (!ind || (pb & 0x60))) ||
-      (ind && (form == 0x00 || form == 0x02)))
-    return false;
   if (ind) o.put("[");
   switch (form) {
     case 0x0: o.put(",%s+", r); break;

@@ -55,6 +55,13 @@ extern const opmap optable;
 enum : uint8_t { IDX_UNDEF = 0xFF, IDX_OFF5 = 1 };
 extern const uint8_t idxcycles[32];
 
+// Whether the indexed postbyte pb is defined: a 5-bit offset always; otherwise a form that
+// idxcycles has, and [n16] only with the register bits 00.
+inline bool idxdefined(uint8_t pb) {
+  if (!(pb & 0x80)) return true;
+  return idxcycles[pb & 0x1F] != IDX_UNDEF && ((pb & 0x1F) != 0x1F || !(pb & 0x60));
+}
+
 // Cycles of the interrupt sequences, from the last instruction's end to the first of the routine.
 enum : uint8_t { CYC_IRQ = 19, CYC_NMI = 19, CYC_FIRQ = 10 };
 
