@@ -6,18 +6,17 @@
 #include <vector>
 
 #include "korsim.h"
+#include "state.h"
 
 namespace korsim {
 
 namespace {
 
-constexpr int LABLEN = 8;  // significant characters of a label
-
 std::vector<char> textpool;  // the kept source texts, each NUL-terminated
 uint32_t textat[0x10000];    // 1 + the offset in textpool of the text of each address, 0 for none
 
 struct label {
-  char name[LABLEN + 1];
+  uint64_t key;  // the name as korlin compares it (labkey)
   uint16_t value;
 };
 std::vector<label> labels;
@@ -28,11 +27,11 @@ bool ishex4(const char *p) {
   return true;
 }
 
-// The label name as the listing keeps it: upper case, 8 significant characters.
-void keyof(const char *s, size_t n, char *key) {
-  size_t k = 0;
-  for (; k < n && k < size_t(LABLEN); ++k) key[k] = char(std::toupper(uint8_t(s[k])));
-  key[k] = 0;
+// The key of the label name s[0..n), as korlin's label table has it: its first LABLEN
+// characters, upper case, packed.
+uint64_t labkey(const char *s, size_t n) {
+  const size_t len = n < size_t(korlin::LABLEN) ? n : size_t(korlin::LABLEN);
+  return korlin::pack8(s, int(len), korlin::chupper);
 }
 
 // One line of the source part: "NNNNN AAAA OOOOOOOOOOOO TEXT", a continuation line
@@ -108,7 +107,7 @@ unsigned long readlisting(const uint8_t *data, size_t size) {
           const size_t s = p;
           while (p < l.size() && l[p] != ' ') ++p;
           if (p == s) return ln;
-          keyof(l.c_str() + s, p - s, lb.name);
+          lb.key = labkey(l.c_str() + s, p - s);
           labels.push_back(lb);
         }
         break;
@@ -126,10 +125,9 @@ unsigned long readlisting(const uint8_t *data, size_t size) {
 }
 
 bool findlabel(const char *name, uint16_t *v) {
-  char key[LABLEN + 1];
-  keyof(name, std::strlen(name), key);
+  const uint64_t key = labkey(name, std::strlen(name));
   for (const label &lb : labels)
-    if (std::strcmp(lb.name, key) == 0) {
+    if (lb.key == key) {
       *v = lb.value;
       return true;
     }
