@@ -556,15 +556,7 @@ uint8_t cpurun(uint64_t limit) {
         cpu.pc = ea;
         break;
       case OP_LEA:
-        switch (o.r) {
-          case R_X: cpu.x = ea; break;
-          case R_Y: cpu.y = ea; break;
-          case R_U: cpu.u = ea; break;
-          default:
-            cpu.s = ea;
-            cpu.nmiarmed = true;
-            break;
-        }
+        set16(o.r, ea);
         if (o.r == R_X || o.r == R_Y)
           cpu.cc = uint8_t(ea ? cpu.cc & ~CC_Z : cpu.cc | CC_Z);
         break;
