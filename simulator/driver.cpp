@@ -579,18 +579,15 @@ int run(int argc, char **argv) {
   }
   for (const options::file &f : opt.files)
     if (!load(f)) return STATUS_FAIL;
-  if (opt.trace) {
-    tracef = stderr;
-    if (opt.tracefile && !(tracef = std::fopen(opt.tracefile, "wb"))) {
-      say(MSG_TRACEFILE, opt.tracefile);
-      return STATUS_FAIL;
-    }
-  } else if (opt.tracefile) {
+  // A trace file turns the trace on by itself; without one the trace goes to standard error.
+  if (opt.tracefile) {
     opt.trace = true;
     if (!(tracef = std::fopen(opt.tracefile, "wb"))) {
       say(MSG_TRACEFILE, opt.tracefile);
       return STATUS_FAIL;
     }
+  } else if (opt.trace) {
+    tracef = stderr;
   }
 
   // The start: host programs with every register 0 at their lowest address, others by RESET.
