@@ -391,7 +391,7 @@ bool interrupts() {
       cpu.cycles += CYC_NMI;
     }
     cpu.cc |= CC_I | CC_F;
-    cpu.pc = rd16(0xFFFC);
+    cpu.pc = rd16(VEC_NMI);
   } else if (firq) {
     if (!stacked) {
       cpu.cc &= uint8_t(~CC_E);
@@ -400,7 +400,7 @@ bool interrupts() {
       cpu.cycles += CYC_FIRQ;
     }
     cpu.cc |= CC_I | CC_F;
-    cpu.pc = rd16(0xFFF6);
+    cpu.pc = rd16(VEC_FIRQ);
   } else {
     if (!stacked) {
       cpu.cc |= CC_E;
@@ -408,7 +408,7 @@ bool interrupts() {
       cpu.cycles += CYC_IRQ;
     }
     cpu.cc |= CC_I;
-    cpu.pc = rd16(0xFFF8);
+    cpu.pc = rd16(VEC_IRQ);
   }
   return true;
 }
@@ -426,7 +426,7 @@ void cpureset() {
   cpu.nmiarmed = false;
   cpu.wait = W_RUN;
   cpu.lines &= uint8_t(~LINE_NMI);
-  cpu.pc = rd16(0xFFFE);
+  cpu.pc = rd16(VEC_RESET);
 }
 
 bool cpuwake() {
@@ -604,19 +604,19 @@ uint8_t cpurun(uint64_t limit) {
         cpu.cc |= CC_E;
         pushall();
         cpu.cc |= CC_I | CC_F;
-        cpu.pc = rd16(0xFFFA);
+        cpu.pc = rd16(VEC_SWI);
         break;
       case OP_SWI2:
         if ((cpu.traps & TRAP_SWI2) && !(skip && start == skipat)) goto trap;
         cpu.cc |= CC_E;
         pushall();
-        cpu.pc = rd16(0xFFF4);
+        cpu.pc = rd16(VEC_SWI2);
         break;
       case OP_SWI3:
         if ((cpu.traps & TRAP_SWI3) && !(skip && start == skipat)) goto trap;
         cpu.cc |= CC_E;
         pushall();
-        cpu.pc = rd16(0xFFF2);
+        cpu.pc = rd16(VEC_SWI3);
         break;
       case OP_SUB8: acc = sub8(acc, rd(ea), 0); break;
       case OP_CMP8: sub8(acc, rd(ea), 0); break;

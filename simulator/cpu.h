@@ -29,6 +29,17 @@ enum : uint8_t {
   PG_IO,    // every access goes through ioread / iowrite
 };
 
+// The vectors: where each sequence reads the address of its routine.
+enum : uint16_t {
+  VEC_SWI3 = 0xFFF2,
+  VEC_SWI2 = 0xFFF4,
+  VEC_FIRQ = 0xFFF6,
+  VEC_IRQ = 0xFFF8,
+  VEC_SWI = 0xFFFA,
+  VEC_NMI = 0xFFFC,
+  VEC_RESET = 0xFFFE,
+};
+
 // Interrupt lines, bits of cpustate::lines.
 enum : uint8_t {
   LINE_IRQ = 0x01,   // level, held by the board while a device asks

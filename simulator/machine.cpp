@@ -103,7 +103,7 @@ void runstart(bool host) {
 }
 
 uint16_t trapvector(uint8_t trap) {
-  return trap == TRAP_SWI ? 0xFFFA : trap == TRAP_SWI2 ? 0xFFF4 : 0xFFF2;
+  return trap == TRAP_SWI ? VEC_SWI : trap == TRAP_SWI2 ? VEC_SWI2 : VEC_SWI3;
 }
 
 uint8_t runslice(uint64_t end) {
