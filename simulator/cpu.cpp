@@ -493,6 +493,12 @@ uint8_t cpurun(uint64_t limit) {
       }
     }
     uint8_t &acc = o.r == R_B ? cpu.b : cpu.a;
+    // Whether this instruction is trap t, to stop in front of (t into evop).
+    const auto trapped = [&](uint8_t t) {
+      if (!(cpu.traps & t) || (skip && start == skipat)) return false;
+      cpu.evop = t;
+      return true;
+    };
     switch (o.o) {
       case OP_ILL: illegal(start); return cpu.event;
       case OP_NEG: case OP_COM: case OP_LSR: case OP_ROR: case OP_ASR: case OP_ASL: case OP_ROL:
@@ -509,7 +515,7 @@ uint8_t cpurun(uint64_t limit) {
         break;
       case OP_NOP: break;
       case OP_SYNC:
-        if ((cpu.traps & TRAP_SYNC) && !(skip && start == skipat)) goto trap;
+        if (trapped(TRAP_SYNC)) goto trap;
         cpu.wait = W_SYNC;
         cpu.waitat = start;
         goto waits;
@@ -600,20 +606,20 @@ uint8_t cpurun(uint64_t limit) {
         break;
       }
       case OP_SWI:
-        if ((cpu.traps & TRAP_SWI) && !(skip && start == skipat)) goto trap;
+        if (trapped(TRAP_SWI)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.cc |= CC_I | CC_F;
         cpu.pc = rd16(VEC_SWI);
         break;
       case OP_SWI2:
-        if ((cpu.traps & TRAP_SWI2) && !(skip && start == skipat)) goto trap;
+        if (trapped(TRAP_SWI2)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.pc = rd16(VEC_SWI2);
         break;
       case OP_SWI3:
-        if ((cpu.traps & TRAP_SWI3) && !(skip && start == skipat)) goto trap;
+        if (trapped(TRAP_SWI3)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.pc = rd16(VEC_SWI3);
@@ -663,7 +669,6 @@ uint8_t cpurun(uint64_t limit) {
   trap:
     cpu.pc = start;
     cpu.event = EV_TRAP;
-    cpu.evop = o.o == OP_SWI ? TRAP_SWI : o.o == OP_SWI2 ? TRAP_SWI2 : o.o == OP_SWI3 ? TRAP_SWI3 : TRAP_SYNC;
     return cpu.event;
   }
   return cpu.event;
