@@ -12,18 +12,20 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 list=$1
 
-# The Quick start commands: the indented command lines of that section, build-and-run first.
-mapfile -t cmds < <(awk '/^## /{ on = ($0 == "## Quick start") } on && /^    [a-z]/ { sub(/^    /, ""); print }' \
-  "$repo/README.md")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+git clone -q "$repo" "$work/fresh/korlin"
+
+# The Quick start commands of the clone's README.md: the indented command lines of that section,
+# build-and-run first.
+awk '/^## /{ on = ($0 == "## Quick start") } on && /^    [a-z]/ { sub(/^    /, ""); print }' \
+  "$work/fresh/korlin/README.md" > "$work/cmds"
+mapfile -t cmds < "$work/cmds"
 if [ ${#cmds[@]} != 2 ] || [[ ${cmds[0]} != *run-example* ]] || [[ ${cmds[1]} != *ctest* ]]; then
   echo "README.md: expected two Quick start commands (run-example, then ctest), found:"
   printf '  %s\n' "${cmds[@]}"
   exit 1
 fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-git clone -q "$repo" "$work/fresh/korlin"
 
 # Hide every listed program, and every link in /usr/bin that leads to one.
 hide=() dirs=()
@@ -61,7 +63,7 @@ while IFS= read -r d; do
   [ -z "$(ls -A "$d")" ] || { echo "still visible: $d"; exit 1; }
 done < "$work/dirs"
 cd "$work/fresh/korlin"
-mapfile -t cmds < <(awk '/^## /{ on = ($0 == "## Quick start") } on && /^    [a-z]/ { sub(/^    /, ""); print }' README.md)
+mapfile -t cmds < "$work/cmds"
 for i in 0 1; do
   echo "\$ ${cmds[$i]}"
   if ! env -u KORLIN_CORPUS bash -c "${cmds[$i]}" > "$work/out$i" 2>&1; then

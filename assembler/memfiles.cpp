@@ -46,6 +46,15 @@ FILE *memoutput(const std::string &name) {
   return open_memstream(&g.buf, &g.len);
 }
 
+// After a run, which has closed its output streams: what each gathered into memoutputs.
+void memcollect() {
+  for (auto &[name, g] : streams) {
+    memoutputs[name] = g.buf ? std::string(g.buf, g.len) : std::string();
+    std::free(g.buf);
+  }
+  streams.clear();
+}
+
 }  // namespace
 
 const fileio memfiles = {memsource, memoutput, memsame};
@@ -73,14 +82,6 @@ int memrun(const std::vector<std::string> &args, std::string &console) {
   std::free(buf);
   memcollect();
   return status;
-}
-
-void memcollect() {
-  for (auto &[name, g] : streams) {
-    memoutputs[name] = g.buf ? std::string(g.buf, g.len) : std::string();
-    std::free(g.buf);
-  }
-  streams.clear();
 }
 
 }  // namespace korlin

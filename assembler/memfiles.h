@@ -23,8 +23,6 @@ extern const fileio memfiles;
 
 // Empties memsources and memoutputs and drops what the streams of a run gathered.
 void memreset();
-// After a run, which has closed its output streams: what each gathered into memoutputs.
-void memcollect();
 
 // Runs korlin on the command line args (the arguments after the program's name) with the files of
 // memfiles, the console text into console, and collects what it wrote into memoutputs. Returns

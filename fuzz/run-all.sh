@@ -9,8 +9,8 @@ build=${FUZZ_BUILD:-/tmp/korlin-fuzz}
 mkdir -p "$build"
 # Build once before the runs start side by side.
 "$here/run.sh" build || exit 1
-targets=(korlin line dravel korsim)
-if [ -x "$build/fuzz/fuzz_lsp" ]; then targets+=(lsp); else echo "fuzz lsp: not built (no nlohmann-json)"; fi
+mapfile -t targets < "$build/targets"
+grep -qx lsp "$build/targets" || echo "fuzz lsp: not built (no nlohmann-json)"
 pids=()
 for t in "${targets[@]}"; do
   FUZZ_NOBUILD=1 "$here/run.sh" "$t" "$seconds" > "$build/$t.log" 2>&1 &

@@ -8,7 +8,8 @@
 # (the byte stream a client sends the language server, where it is built). The run starts from
 # the committed seeds in fuzz/corpus/TARGET and keeps what it finds in $FUZZ_BUILD/corpus-TARGET, never in the seeds; a
 # crash or broken property is written to $FUZZ_BUILD/artifacts-TARGET/ and makes the exit status
-# non-zero. "fuzz/run.sh build" only builds. Environment: FUZZ_BUILD (build directory, default
+# non-zero. "fuzz/run.sh build" only builds, and lists the targets built in $FUZZ_BUILD/targets,
+# one a line, for the scripts that run them all. Environment: FUZZ_BUILD (build directory, default
 # /tmp/korlin-fuzz), FUZZ_JOBS (parallel fuzzing processes, default 1), FUZZ_NOBUILD=1 (run what
 # is built).
 set -euo pipefail
@@ -31,6 +32,7 @@ if [ "$target" = build ] || [ "${FUZZ_NOBUILD:-0}" != 1 ]; then
   if grep -q 'fuzz_lsp' <<< "$help"; then targets+=(fuzz_lsp); fi
   cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 ||
     { cat "$build/build.log"; exit 1; }
+  printf '%s\n' "${targets[@]#fuzz_}" > "$build/targets"
   [ "$target" = build ] && exit 0
 fi
 

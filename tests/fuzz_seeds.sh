@@ -7,8 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../fuzz" && pwd)
 export FUZZ_BUILD=$1
 "$here/run.sh" build
-targets=(korlin line dravel korsim)
-[ -x "$FUZZ_BUILD/fuzz/fuzz_lsp" ] && targets+=(lsp)
+mapfile -t targets < "$FUZZ_BUILD/targets"
 for t in "${targets[@]}"; do
   log=$FUZZ_BUILD/seeds-$t.log
   if ! FUZZ_NOBUILD=1 "$here/run.sh" "$t" 0 -runs=0 > "$log" 2>&1; then

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dravel.h"
+#include "names.h"
 #include "dravelmodel.h"
 
 namespace {
@@ -93,10 +94,7 @@ TEST(dravelModel, agreesWithTheGoldenCases) {
     std::istringstream args(slurp(e.path() / "args"));
     std::string in, bin;
     std::getline(args, in);
-    if (!std::getline(args, bin) || bin.empty()) {
-      size_t sep = in.rfind('/');
-      bin = in.substr(0, in.find('.', sep == std::string::npos ? 0 : sep + 1)) + ".bin";
-    }
+    if (!std::getline(args, bin) || bin.empty()) bin = common::outname(in, ".bin");
     dravelmodel::result m = dravelmodel::convert(slurp(e.path() / "in" / in));
     EXPECT_EQ(m.console, out) << e.path().filename();
     EXPECT_EQ(m.status, std::stoi(slurp(e.path() / "status"))) << e.path().filename();
