@@ -35,7 +35,7 @@ std::vector<uint32_t> readerlines(const std::string &text) {
       if (c != CR && c != NUL && c != CTRLZ) {
         ++i;
         any = true;
-        if (++n >= READMAX) break;
+        if (++n >= korlin::LINEMAX) break;
         continue;
       }
       ++i;
