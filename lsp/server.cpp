@@ -635,9 +635,7 @@ std::string badlabel(const std::string &name) {
   for (size_t i = 0; i < name.size(); ++i)
     if (!ok(uint8_t(name[i]), i == 0)) return "not a symbol (letters, digits, _ . $, not first a digit or $)";
   if (name == ".") return "the location counter";
-  for (const char *reg : registers)
-    if (labelkey(name.data(), uint32_t(name.size())) == labelkey(reg, uint32_t(std::strlen(reg))))
-      return "a register name";
+  if (isregister(name.data(), uint32_t(name.size()))) return "a register name";
   return "";
 }
 

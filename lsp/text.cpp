@@ -153,6 +153,16 @@ opinfo operationof(const char *p, uint32_t n) {
   return it == byname.end() ? opinfo{false, false, K_NONE} : it->second;
 }
 
+bool isregister(const char *p, uint32_t n) {
+  for (const char *r : registers) {
+    if (std::strlen(r) != n) continue;
+    uint32_t i = 0;
+    while (i < n && char(korlin::chlower[uint8_t(p[i])]) == r[i]) ++i;
+    if (i == n) return true;
+  }
+  return false;
+}
+
 std::string labelkey(const char *p, uint32_t n) {
   std::string s(p, n < uint32_t(korlin::LABLEN) ? n : uint32_t(korlin::LABLEN));
   for (char &c : s) c = char(korlin::chupper[uint8_t(c)]);
@@ -164,16 +174,6 @@ namespace {
 inline bool blank(char c) { return c == ' ' || c == '\t'; }
 // Whether c is of korlin's character class cls (CH_ codes).
 inline bool is(char c, uint8_t cls) { return korlin::chis(uint8_t(c), cls); }
-
-bool isregister(const char *p, uint32_t n) {
-  for (const char *r : registers) {
-    if (std::strlen(r) != n) continue;
-    uint32_t i = 0;
-    while (i < n && char(korlin::chlower[uint8_t(p[i])]) == r[i]) ++i;
-    if (i == n) return true;
-  }
-  return false;
-}
 
 // The parts of an operand field, from..to of line, for operation op: numbers, character
 // constants, symbols, registers, the location counter, operators and punctuation.

@@ -65,6 +65,8 @@ struct opname {
 const std::vector<opname> &operations();
 // The register names an operand may hold, lower case.
 extern const char *const registers[11];
+// Whether the n bytes at p are a register name, matched without regard to case.
+bool isregister(const char *p, uint32_t n);
 
 // A label or symbol name as korlin keeps it: the first 8 characters, upper case.
 std::string labelkey(const char *p, uint32_t n);
