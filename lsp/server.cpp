@@ -740,11 +740,11 @@ void completion(const json &id, const json &params) {
   std::vector<uint32_t> starts = linestarts(text);
   if (pos.line >= starts.size()) return reply(id, json::array());
   uint32_t ls = starts[pos.line], off = offsetat(text, starts, pos);
-  // The field that the text before the cursor ends in.
-  uint8_t field = F_LABEL;
-  for (const part &p : lineparts(text.data() + ls, off - ls)) field = p.field;
   const char *line = text.data() + ls;
   uint32_t n = off - ls;
+  // The field that the text before the cursor ends in.
+  std::vector<part> parts = lineparts(line, n);
+  uint8_t field = parts.empty() ? uint8_t(F_LABEL) : parts.back().field;
   if (n > 0 && (line[0] == '*' || line[0] == ';')) return reply(id, json::array());
   bool afterblank = n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t');
   if (n == 0 || (field == F_LABEL && !afterblank)) return reply(id, json::array());
@@ -756,7 +756,6 @@ void completion(const json &id, const json &params) {
                        {"detail", o.info.pseudo ? "pseudo-operation" : "instruction"}});
   } else if (field == F_OPERAND) {
     // Only where the operation takes an operand.
-    std::vector<part> parts = lineparts(line, n);
     auto op = std::find_if(parts.begin(), parts.end(), [](const part &p) { return p.field == F_OPERATION; });
     if (op == parts.end()) return reply(id, json::array());
     opinfo info = operationof(line + op->from, op->to - op->from);
