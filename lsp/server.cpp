@@ -716,6 +716,7 @@ void wssymbols(const json &id, const json &params) {
   std::sort(keys.begin(), keys.end());
   for (const std::string &k : keys) {
     const asmresult &r = ensure(k);
+    startcache sc(r);
     for (const occurrence &o : r.occ) {
       if (!o.def || out.size() >= WSMAX) continue;
       if (!q.empty() && o.key.find(q) == std::string::npos) continue;
@@ -724,7 +725,7 @@ void wssymbols(const json &id, const json &params) {
       out.push_back({{"name", f.text.substr(o.from, o.to - o.from)},
                      {"kind", symkind(r, o)},
                      {"location", {{"uri", uriof(f.path)},
-                                   {"range", rangeof(f, linestarts(f.text), o.from, o.to)}}}});
+                                   {"range", rangeof(f, sc.of(o.file), o.from, o.to)}}}});
     }
   }
   reply(id, out);
