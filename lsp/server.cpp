@@ -958,12 +958,10 @@ std::string uritopath(const std::string &uri) {
   // file://host/path: the host is dropped (only local files are read).
   size_t slash = s.find('/');
   s = slash == std::string::npos ? "/" : s.substr(slash);
-  auto hexval = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
-  };
+  auto hex = [&s](size_t i) { return korlin::chis(uint8_t(s[i]), korlin::CH_HEX); };
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 && hexval(s[i + 2]) >= 0) {
-      out += char(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
+    if (s[i] == '%' && i + 2 < s.size() && hex(i + 1) && hex(i + 2)) {
+      out += char(korlin::chdigit[uint8_t(s[i + 1])] << 4 | korlin::chdigit[uint8_t(s[i + 2])]);
       i += 2;
     } else {
       out += s[i];
