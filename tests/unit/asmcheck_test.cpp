@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asmrun.h"
+#include "names.h"
 
 namespace {
 
@@ -23,22 +24,14 @@ bool goldenrun(const fs::path &dir, asmcheck::korlinrun &r) {
   for (std::string l; std::getline(a, l);)
     if (!l.empty()) args.push_back(l);
   if (args.empty()) return false;
-  // The "." of an extension is the first one in the file name, after the last "/".
-  auto extpos = [](const std::string &n) {
-    size_t sep = n.rfind('/');
-    return n.find('.', sep == std::string::npos ? 0 : sep + 1);
-  };
-  std::string base = args[0].substr(0, extpos(args[0]));
-  if (!fs::exists(dir / "out" / (base + ".lst")) || !fs::exists(dir / "out" / (base + ".s19"))) return false;
+  const std::string lst = common::outname(args[0], ".lst"), s19 = common::outname(args[0], ".s19");
+  if (!fs::exists(dir / "out" / lst) || !fs::exists(dir / "out" / s19)) return false;
   r.console = slurp(dir / "stdout");
   if (r.console.find("Total errors=") == std::string::npos) return false;
-  for (std::string n : args) {
-    if (extpos(n) == std::string::npos) n += ".asm";
-    r.sources.push_back(slurp(dir / "in" / n));
-  }
+  for (const std::string &n : args) r.sources.push_back(slurp(dir / "in" / common::inname(n, ".asm")));
   r.status = std::stoi(slurp(dir / "status"));
-  r.lst = slurp(dir / "out" / (base + ".lst"));
-  r.s19 = slurp(dir / "out" / (base + ".s19"));
+  r.lst = slurp(dir / "out" / lst);
+  r.s19 = slurp(dir / "out" / s19);
   return true;
 }
 
