@@ -635,9 +635,7 @@ std::string badlabel(const std::string &name) {
   for (size_t i = 0; i < name.size(); ++i)
     if (!ok(uint8_t(name[i]), i == 0)) return "not a symbol (letters, digits, _ . $, not first a digit or $)";
   if (name == ".") return "the location counter";
-  for (const char *reg : registers)
-    if (labelkey(name.data(), uint32_t(name.size())) == labelkey(reg, uint32_t(std::strlen(reg))))
-      return "a register name";
+  if (isregister(name.data(), uint32_t(name.size()))) return "a register name";
   return "";
 }
 
@@ -718,6 +716,7 @@ void wssymbols(const json &id, const json &params) {
   std::sort(keys.begin(), keys.end());
   for (const std::string &k : keys) {
     const asmresult &r = ensure(k);
+    startcache sc(r);
     for (const occurrence &o : r.occ) {
       if (!o.def || out.size() >= WSMAX) continue;
       if (!q.empty() && o.key.find(q) == std::string::npos) continue;
@@ -726,7 +725,7 @@ void wssymbols(const json &id, const json &params) {
       out.push_back({{"name", f.text.substr(o.from, o.to - o.from)},
                      {"kind", symkind(r, o)},
                      {"location", {{"uri", uriof(f.path)},
-                                   {"range", rangeof(f, linestarts(f.text), o.from, o.to)}}}});
+                                   {"range", rangeof(f, sc.of(o.file), o.from, o.to)}}}});
     }
   }
   reply(id, out);
@@ -742,11 +741,11 @@ void completion(const json &id, const json &params) {
   std::vector<uint32_t> starts = linestarts(text);
   if (pos.line >= starts.size()) return reply(id, json::array());
   uint32_t ls = starts[pos.line], off = offsetat(text, starts, pos);
-  // The field that the text before the cursor ends in.
-  uint8_t field = F_LABEL;
-  for (const part &p : lineparts(text.data() + ls, off - ls)) field = p.field;
   const char *line = text.data() + ls;
   uint32_t n = off - ls;
+  // The field that the text before the cursor ends in.
+  std::vector<part> parts = lineparts(line, n);
+  uint8_t field = parts.empty() ? uint8_t(F_LABEL) : parts.back().field;
   if (n > 0 && (line[0] == '*' || line[0] == ';')) return reply(id, json::array());
   bool afterblank = n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t');
   if (n == 0 || (field == F_LABEL && !afterblank)) return reply(id, json::array());
@@ -758,7 +757,6 @@ void completion(const json &id, const json &params) {
                        {"detail", o.info.pseudo ? "pseudo-operation" : "instruction"}});
   } else if (field == F_OPERAND) {
     // Only where the operation takes an operand.
-    std::vector<part> parts = lineparts(line, n);
     auto op = std::find_if(parts.begin(), parts.end(), [](const part &p) { return p.field == F_OPERATION; });
     if (op == parts.end()) return reply(id, json::array());
     opinfo info = operationof(line + op->from, op->to - op->from);
@@ -960,12 +958,10 @@ std::string uritopath(const std::string &uri) {
   // file://host/path: the host is dropped (only local files are read).
   size_t slash = s.find('/');
   s = slash == std::string::npos ? "/" : s.substr(slash);
-  auto hexval = [](char c) {
-    return c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
-  };
+  auto hex = [&s](size_t i) { return korlin::chis(uint8_t(s[i]), korlin::CH_HEX); };
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 && hexval(s[i + 2]) >= 0) {
-      out += char(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
+    if (s[i] == '%' && i + 2 < s.size() && hex(i + 1) && hex(i + 2)) {
+      out += char(korlin::chdigit[uint8_t(s[i + 1])] << 4 | korlin::chdigit[uint8_t(s[i + 2])]);
       i += 2;
     } else {
       out += s[i];

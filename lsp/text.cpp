@@ -35,7 +35,7 @@ std::vector<uint32_t> readerlines(const std::string &text) {
       if (c != CR && c != NUL && c != CTRLZ) {
         ++i;
         any = true;
-        if (++n >= READMAX) break;
+        if (++n >= korlin::LINEMAX) break;
         continue;
       }
       ++i;
@@ -153,21 +153,6 @@ opinfo operationof(const char *p, uint32_t n) {
   return it == byname.end() ? opinfo{false, false, K_NONE} : it->second;
 }
 
-std::string labelkey(const char *p, uint32_t n) {
-  std::string s(p, n < uint32_t(korlin::LABLEN) ? n : uint32_t(korlin::LABLEN));
-  for (char &c : s) c = char(korlin::chupper[uint8_t(c)]);
-  return s;
-}
-
-namespace {
-
-inline bool blank(char c) { return c == ' ' || c == '\t'; }
-inline bool isdigit(char c) { return c >= '0' && c <= '9'; }
-inline bool ishex(char c) { return isdigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-inline bool isletter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool startssymbol(char c) { return isletter(c) || c == '_' || c == '.'; }
-inline bool insymbol(char c) { return startssymbol(c) || isdigit(c) || c == '$'; }
-
 bool isregister(const char *p, uint32_t n) {
   for (const char *r : registers) {
     if (std::strlen(r) != n) continue;
@@ -177,6 +162,18 @@ bool isregister(const char *p, uint32_t n) {
   }
   return false;
 }
+
+std::string labelkey(const char *p, uint32_t n) {
+  std::string s(p, n < uint32_t(korlin::LABLEN) ? n : uint32_t(korlin::LABLEN));
+  for (char &c : s) c = char(korlin::chupper[uint8_t(c)]);
+  return s;
+}
+
+namespace {
+
+inline bool blank(char c) { return c == ' ' || c == '\t'; }
+// Whether c is of korlin's character class cls (CH_ codes).
+inline bool is(char c, uint8_t cls) { return korlin::chis(uint8_t(c), cls); }
 
 // The parts of an operand field, from..to of line, for operation op: numbers, character
 // constants, symbols, registers, the location counter, operators and punctuation.
@@ -195,14 +192,14 @@ void operandparts(const char *line, uint32_t from, uint32_t to, opinfo op, std::
     if (c == '\'') {
       put(p + 2 < to ? p + 2 : to, S_CHAR);
       term = true;
-    } else if (c == '$' || c == '%' || isdigit(c)) {
-      if (c == '$') while (q < to && ishex(line[q])) ++q;
+    } else if (c == '$' || c == '%' || is(c, korlin::CH_DEC)) {
+      if (c == '$') while (q < to && is(line[q], korlin::CH_HEX)) ++q;
       else if (c == '%') while (q < to && (line[q] == '0' || line[q] == '1')) ++q;
-      else while (q < to && isdigit(line[q])) ++q;
+      else while (q < to && is(line[q], korlin::CH_DEC)) ++q;
       put(q, S_NUMBER);
       term = true;
-    } else if (startssymbol(c)) {
-      while (q < to && insymbol(line[q])) ++q;
+    } else if (is(c, korlin::CH_SYM1)) {
+      while (q < to && is(line[q], korlin::CH_SYM)) ++q;
       uint8_t s = q - p == 1 && c == '.' ? S_LOCATION
                   : regs && isregister(line + p, q - p) ? S_REGISTER
                                                         : S_SYMBOL;
@@ -211,7 +208,7 @@ void operandparts(const char *line, uint32_t from, uint32_t to, opinfo op, std::
     } else if (c == '*' && !term) {
       put(q, S_LOCATION);
       term = true;
-    } else if (std::strchr("+-*/&|", c) && c) {
+    } else if (is(c, korlin::CH_OP)) {
       put(q, S_OPERATOR);
       term = false;
     } else {

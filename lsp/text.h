@@ -8,12 +8,10 @@
 
 namespace korlinlsp {
 
-constexpr int READMAX = 254;  // bytes of one line as korlin's reader delivers it
-
 // Where each line that korlin's reader makes of text starts, as a byte offset: a CR byte is
 // dropped, a Ctrl-Z byte ends the text, a NUL byte ends its line's text (the rest of that physical
-// line is passed over), and a line longer than READMAX bytes comes in pieces, each a line. A line's
-// leading CR bytes are not part of it: it starts at its first other byte.
+// line is passed over), and a line longer than korlin's LINEMAX bytes comes in pieces, each a
+// line. A line's leading CR bytes are not part of it: it starts at its first other byte.
 std::vector<uint32_t> readerlines(const std::string &text);
 
 // Editor positions: lines split at line feeds, columns in UTF-16 units (the protocol's default);
@@ -67,6 +65,8 @@ struct opname {
 const std::vector<opname> &operations();
 // The register names an operand may hold, lower case.
 extern const char *const registers[11];
+// Whether the n bytes at p are a register name, matched without regard to case.
+bool isregister(const char *p, uint32_t n);
 
 // A label or symbol name as korlin keeps it: the first 8 characters, upper case.
 std::string labelkey(const char *p, uint32_t n);

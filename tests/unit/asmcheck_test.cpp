@@ -5,24 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "asmrun.h"
 #include "names.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path &p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // A golden case of a normal run as the checker sees it; false for cases that stop early.
 bool goldenrun(const fs::path &dir, asmcheck::korlinrun &r) {

@@ -11,14 +11,14 @@
 
 #include "state.h"
 
-namespace {
-
 std::string slurp(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
 }
+
+namespace {
 
 int hexval(char c) {
   if (c >= '0' && c <= '9') return c - '0';

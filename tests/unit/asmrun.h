@@ -48,3 +48,6 @@ asmrun runkorlin(const std::vector<std::pair<std::string, std::string>> &files,
 asmrun runsource(const std::string &text);
 
 std::string hexbytes(const std::vector<uint8_t> &b);  // "86 10"
+
+// The whole contents of the file at path, byte for byte ("" when it cannot be read).
+std::string slurp(const std::string &path);
