@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint8_t PAGE2 = 0x10, PAGE3 = 0x11;  // the prefixes of the second and third opcode pages
 constexpr uint8_t LBRN = 0x21;                  // on the second page: a long branch never taken
-constexpr int RTIENTIRE = 9;                    // rti's cycles for the rest of the entire state
 
 // Bytes that a push or pull postbyte moves: pc, u or s, y, x two each; dp, b, a, cc one each.
 int moved(uint8_t pb) {
@@ -40,17 +39,12 @@ std::string cycles(const std::vector<uint8_t> &b) {
   const uint8_t pb = post ? b[at + 1] : 0;
   if (row.m == korsim::M_IDX) {
     if (!post) return "";
-    if (pb & 0x80) {
-      uint8_t c = korsim::idxcycles[pb & 0x1F];
-      if (c == korsim::IDX_UNDEF) return "";
-      n += c;
-    } else {
-      n += korsim::IDX_OFF5;
-    }
+    if (!korsim::idxdefined(pb)) return "";
+    n += (pb & 0x80) ? korsim::idxcycles[pb & 0x1F] : int(korsim::IDX_OFF5);
   }
   if (row.o == korsim::OP_PSH || row.o == korsim::OP_PUL) n += post ? moved(pb) : 0;
   if (row.o == korsim::OP_BRA && page && op != LBRN) return count(n) + ", " + std::to_string(n + 1) + " when taken";
-  if (row.o == korsim::OP_RTI) return count(n) + ", " + std::to_string(n + RTIENTIRE) + " with the entire state";
+  if (row.o == korsim::OP_RTI) return count(n) + ", " + std::to_string(n + korsim::CYC_RTIENTIRE) + " with the entire state";
   return count(n);
 }
 

@@ -589,7 +589,7 @@ uint8_t cpurun(uint64_t limit) {
           cpu.x = pull16(cpu.s);
           cpu.y = pull16(cpu.s);
           cpu.u = pull16(cpu.s);
-          cyc += 9;
+          cyc += CYC_RTIENTIRE;
         }
         cpu.pc = pull16(cpu.s);
         break;

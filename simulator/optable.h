@@ -65,4 +65,7 @@ inline bool idxdefined(uint8_t pb) {
 // Cycles of the interrupt sequences, from the last instruction's end to the first of the routine.
 enum : uint8_t { CYC_IRQ = 19, CYC_NMI = 19, CYC_FIRQ = 10 };
 
+// The cycles rti adds to its own when it pulls the entire state (E set).
+enum : uint8_t { CYC_RTIENTIRE = 9 };
+
 }  // namespace korsim

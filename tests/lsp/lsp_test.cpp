@@ -143,6 +143,8 @@ TEST(Cycles, FromTheInstructionsBytes) {
       {{0x01}, ""},                                           // no instruction
       {{}, ""},
       {{0x10}, ""},                                           // a prefix alone
+      {{0xA6, 0x87}, ""},                                     // an undefined indexed postbyte
+      {{0xA6, 0xBF, 0x12, 0x34}, ""},                         // [n16] with register bits set
   };
   for (const row &r : rows) EXPECT_EQ(cycles(r.bytes), r.want) << ::testing::PrintToString(r.bytes);
 }
