@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "names.h"
 #include "state.h"
 
 std::string slurp(const std::string &path) {
@@ -118,9 +119,8 @@ asmrun runkorlin(const std::vector<std::pair<std::string, std::string>> &files,
   std::fclose(con);
   r.console = c.text;
 
-  std::string base = args[0].substr(0, args[0].find('.'));
-  r.lst = slurp(base + ".lst");
-  r.s19 = slurp(base + ".s19");
+  r.lst = slurp(common::outname(args[0], ".lst"));
+  r.s19 = slurp(common::outname(args[0], ".s19"));
   if (chdir(oldcwd) != 0) throw std::runtime_error("chdir back");
   std::string rm = "rm -rf '" + dir + "'";
   if (std::system(rm.c_str()) != 0) throw std::runtime_error("rm");
