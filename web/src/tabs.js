@@ -38,6 +38,18 @@ export function fileIndex(id) {
   return work.files.findIndex((f) => f.id === id);
 }
 
+// The editor state of file i: the editor's own for the open file.
+export function fileState(i) {
+  return i === work.active ? view.state : work.files[i].state;
+}
+
+// Applies the transaction tr (a spec, as view.dispatch takes one) to file i: through the editor
+// for the open file.
+export function updateFile(i, tr) {
+  if (i === work.active) view.dispatch(tr);
+  else work.files[i].state = work.files[i].state.update(tr).state;
+}
+
 // Hooks of the results: cleared() when the files are replaced, renamed() when a file's name or
 // place changes or a file goes. Set by configureTabs.
 let hooks = { cleared() {}, renamed() {} };
