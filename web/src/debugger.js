@@ -12,7 +12,7 @@ import { operations } from './fields.js';
 import { configureInside, showInside, snapshot } from './inside.js';
 import { hex } from './machine.js';
 import { say } from './status.js';
-import { currentFiles, fileIndex, fileState, openTab, save, updateFile, work } from './tabs.js';
+import { fileIndex, fileState, filesAre, openTab, save, updateFile, work } from './tabs.js';
 import { outputNames } from './workspace.js';
 import { createTerminal, showLeds, termClear, termWrite } from './terminal.js';
 
@@ -123,16 +123,6 @@ function settle() {
   setState('idle');
 }
 
-// Whether the files differ from those the program was assembled from.
-function changed() {
-  const now = currentFiles();
-  const then = program.sources;
-  return (
-    now.length !== then.length ||
-    now.some((f, i) => f.name !== then[i].name || f.bytes.length !== then[i].bytes.length || f.bytes.some((b, k) => b !== then[i].bytes[k]))
-  );
-}
-
 // ---- The session.
 
 // Loads the program onto the board and starts it from its reset, assembling the files first
@@ -141,7 +131,7 @@ function changed() {
 function start() {
   if (!machine) return false;
   settle();
-  if ((!program || changed()) && !hooks.assemble()) return false;
+  if ((!program || !filesAre(program.sources)) && !hooks.assemble()) return false;
   settle();
   if (program.problem) {
     hooks.showView('results');

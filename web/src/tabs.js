@@ -33,6 +33,14 @@ export function currentFiles() {
   }));
 }
 
+// Whether the files are now those of list ([{ name, bytes }]): the same names and bytes, in the
+// same order.
+export function filesAre(list) {
+  const now = currentFiles();
+  const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+  return now.length === list.length && now.every((f, i) => f.name === list[i].name && same(f.bytes, list[i].bytes));
+}
+
 // The index of the file with that id, or -1 when it is no longer there.
 export function fileIndex(id) {
   return work.files.findIndex((f) => f.id === id);
