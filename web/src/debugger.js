@@ -183,8 +183,7 @@ function stopWords(stop) {
     case 'vector': {
       const page = mem[r.PC];
       const name = page === 0x10 ? 'swi2' : page === 0x11 ? 'swi3' : 'swi';
-      const vector = { swi: 0xfffa, swi2: 0xfff4, swi3: 0xfff2 }[name];
-      return `stopped: ${name} at $${hex(r.PC, 4)} through a vector nothing loaded ($${hex(vector, 4)})`;
+      return `stopped: ${name} at $${hex(r.PC, 4)} through a vector nothing loaded ($${hex(machine.vector(), 4)})`;
     }
     case 'wait':
       return `stopped: ${machine.wait()} at $${hex(machine.waitat(), 4)} with no interrupt source enabled`;

@@ -72,6 +72,8 @@ export function machine(m) {
     wait: () => WAITS[m._simwait()],
     waitat: () => m._simwaitat(),
     evpc: () => m._simevpc(),
+    // The vector of the swi, swi2 or swi3 of a 'vector' stop.
+    vector: () => m._simvector(),
     evbytes: () => [...m.HEAPU8.subarray(m._simevbytes(), m._simevbytes() + m._simevlen())],
     // The 64 KiB of the address space (a view valid until the module runs again).
     mem: () => m.HEAPU8.subarray(m._simmem(), m._simmem() + 0x10000),
