@@ -219,6 +219,8 @@ EMSCRIPTEN_KEEPALIVE int simevpc() { return cpu.evpc; }
 // The bytes of the last undefined instruction, and their count.
 EMSCRIPTEN_KEEPALIVE const uint8_t *simevbytes() { return cpu.evbytes; }
 EMSCRIPTEN_KEEPALIVE int simevlen() { return cpu.evlen; }
+// The vector of the software interrupt at pc that the last trap stopped in front of.
+EMSCRIPTEN_KEEPALIVE int simvector() { return trapvector(cpu.evop); }
 
 // The address space (64 KiB, read without touching the devices).
 EMSCRIPTEN_KEEPALIVE uint8_t *simmem() { return mem; }

@@ -1,6 +1,7 @@
 // The board the debugger runs the program on: korsim's board options as fields of a dialog
 // (RAM and ROM ranges, the ACIA's and the PIA's address, the tick, the clock, host calls), each
 // empty for the board's own value. The settings are kept in the browser.
+import { address, labelValue } from './machine.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -39,11 +40,6 @@ function number(t) {
   if (m) return parseInt(m[1], 16);
   return /^[0-9]+$/.test(t) ? Number(t) : NaN;
 }
-// An address: "$" or "0x" and hexadecimal digits, or up to four hexadecimal digits; NaN if not.
-function address(t) {
-  const m = /^(?:\$|0[xX])?([0-9A-Fa-f]{1,4})$/.exec(t);
-  return m ? parseInt(m[1], 16) : NaN;
-}
 
 // The board the settings s describe, for machine.board, and where the program starts (null for
 // the board's own start): { board, start, problem } with problem '' when every field is sound,
@@ -52,7 +48,7 @@ function address(t) {
 export function boardOf(s = settings, labels = null) {
   const b = { host: s.host, ram: null, rom: null, acia: null, pia: null, tick: null, clock: null };
   const t = s.start.trim();
-  let start = t === '' ? null : (labels && labels.get(t.toUpperCase().slice(0, 8))) ?? address(t);
+  let start = t === '' ? null : (labels && labelValue(labels, t)) ?? address(t);
   if (Number.isNaN(start) && !labels) start = null;
   if (Number.isNaN(start)) return { board: b, start, problem: `Start: '${t}' is neither an address ($0000-$FFFF) nor a label of the listing` };
   for (const f of ['ram', 'rom']) {

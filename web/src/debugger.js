@@ -12,7 +12,7 @@ import { operations } from './fields.js';
 import { configureInside, showInside, snapshot } from './inside.js';
 import { hex } from './machine.js';
 import { say } from './status.js';
-import { currentFiles, fileIndex, openTab, save, work } from './tabs.js';
+import { fileIndex, fileState, filesAre, openTab, save, updateFile, work } from './tabs.js';
 import { outputNames } from './workspace.js';
 import { createTerminal, showLeds, termClear, termWrite } from './terminal.js';
 
@@ -108,14 +108,11 @@ function settle() {
   for (const [n, at] of program.fileOf) byFile[at.file].push({ key: n, line: at.line });
   const dropped = [];
   work.files.forEach((f, i) => {
-    const state = i === work.active ? view.state : f.state;
     const code = new Set(byFile[i].map((c) => c.line));
-    const breaks = breakLines(state);
+    const breaks = breakLines(fileState(i));
     const kept = breaks.filter((l) => code.has(l));
     if (kept.length < breaks.length) dropped.push(`${f.name}: ${breaks.filter((l) => !code.has(l)).join(', ')}`);
-    const tr = { effects: [setCode.of(byFile[i]), setPcLine.of([]), breaksAt(kept)] };
-    if (i === work.active) view.dispatch(tr);
-    else f.state = f.state.update(tr).state;
+    updateFile(i, { effects: [setCode.of(byFile[i]), setPcLine.of([]), breaksAt(kept)] });
   });
   if (dropped.length) save();
   status(
@@ -126,16 +123,6 @@ function settle() {
   setState('idle');
 }
 
-// Whether the files differ from those the program was assembled from.
-function changed() {
-  const now = currentFiles();
-  const then = program.sources;
-  return (
-    now.length !== then.length ||
-    now.some((f, i) => f.name !== then[i].name || f.bytes.length !== then[i].bytes.length || f.bytes.some((b, k) => b !== then[i].bytes[k]))
-  );
-}
-
 // ---- The session.
 
 // Loads the program onto the board and starts it from its reset, assembling the files first
@@ -144,7 +131,7 @@ function changed() {
 function start() {
   if (!machine) return false;
   settle();
-  if ((!program || changed()) && !hooks.assemble()) return false;
+  if ((!program || !filesAre(program.sources)) && !hooks.assemble()) return false;
   settle();
   if (program.problem) {
     hooks.showView('results');
@@ -174,8 +161,8 @@ function start() {
 function applyBreaks() {
   if (!session) return;
   const list = [];
-  work.files.forEach((f, i) => {
-    const state = i === work.active ? view.state : f.state;
+  work.files.forEach((_, i) => {
+    const state = fileState(i);
     const code = codeLines(state);
     for (const l of breakLines(state)) {
       const c = code.find((x) => x.line === l);
@@ -196,8 +183,7 @@ function stopWords(stop) {
     case 'vector': {
       const page = mem[r.PC];
       const name = page === 0x10 ? 'swi2' : page === 0x11 ? 'swi3' : 'swi';
-      const vector = { swi: 0xfffa, swi2: 0xfff4, swi3: 0xfff2 }[name];
-      return `stopped: ${name} at $${hex(r.PC, 4)} through a vector nothing loaded ($${hex(vector, 4)})`;
+      return `stopped: ${name} at $${hex(r.PC, 4)} through a vector nothing loaded ($${hex(machine.vector(), 4)})`;
     }
     case 'wait':
       return `stopped: ${machine.wait()} at $${hex(machine.waitat(), 4)} with no interrupt source enabled`;
@@ -225,6 +211,11 @@ function status(text) {
   $('dbg-status').textContent = text;
 }
 
+// Takes the line of the instruction at PC away from every file but file except (-1: from all).
+function clearPcLines(except) {
+  work.files.forEach((_, k) => k !== except && updateFile(k, { effects: setPcLine.of([]) }));
+}
+
 // Shows where the program is: the machine's panes, and when it is not running, the line of the
 // instruction at PC in its file's tab, brought forward.
 function show() {
@@ -240,12 +231,7 @@ function show() {
   const n = program.lineOf.get(pc);
   const at = n === undefined ? null : program.fileOf.get(n);
   const i = at ? fileIndex(at.id) : -1;
-  work.files.forEach((f, k) => {
-    if (k === i) return;
-    const tr = { effects: setPcLine.of([]) };
-    if (k === work.active) view.dispatch(tr);
-    else f.state = f.state.update(tr).state;
-  });
+  clearPcLines(i);
   let where = ` (PC $${hex(pc, 4)} is on no line of the listing)`;
   let place = '';
   if (i >= 0) {
@@ -350,11 +336,7 @@ function run() {
   speed.hz = 0;
   setState('running');
   status(`Running${$('dbg-speed').value === 'real' ? ` in real time at ${machine.built().clock.toLocaleString('en')} Hz` : ', as fast as it goes'}…`);
-  work.files.forEach((f, k) => {
-    const tr = { effects: setPcLine.of([]) };
-    if (k === work.active) view.dispatch(tr);
-    else f.state = f.state.update(tr).state;
-  });
+  clearPcLines(-1);
   session.frame = requestAnimationFrame(frame);
 }
 

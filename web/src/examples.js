@@ -3,7 +3,7 @@
 // a click opens the example.
 import { view } from './editor.js';
 import { say } from './status.js';
-import { currentFiles, setWork, work } from './tabs.js';
+import { filesAre, setWork, work } from './tabs.js';
 import { forgetWork } from './workspace.js';
 
 const $ = (id) => document.getElementById(id);
@@ -45,17 +45,10 @@ function findExample(label) {
   return examples.find((e) => e.label === label) || examples[0];
 }
 
-const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
-
 // Whether the files are still those of the example they came from, as shipped.
 function pristine() {
   const from = findExample(work.example);
-  const now = currentFiles();
-  return (
-    from !== undefined &&
-    now.length === from.files.length &&
-    now.every((f, i) => f.name === from.files[i].name && same(f.bytes, from.files[i].bytes))
-  );
+  return from !== undefined && filesAre(from.files);
 }
 
 // Opens example ex in place of the work (asking first when the work is not an example as shipped).

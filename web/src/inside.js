@@ -1,7 +1,7 @@
 // What is inside the machine: the registers (CC as its flags), the disassembly at PC and a
 // memory pane that follows an address, a label or a register. Values changed since the last
 // run or step began are marked; registers can be set while the program is paused.
-import { REGISTERS, hex } from './machine.js';
+import { REGISTERS, address, hex, labelValue } from './machine.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -124,9 +124,8 @@ function memoryFrom(regs, names) {
   const up = t.toUpperCase();
   if (up === 'DP') return regs.DP << 8;
   if (up in regs) return regs[up];
-  if (names.has(up.slice(0, 8))) return names.get(up.slice(0, 8));
-  const m = /^(?:\$|0[xX])?([0-9A-Fa-f]{1,4})$/.exec(t);
-  return m ? parseInt(m[1], 16) : null;
+  const v = labelValue(names, t) ?? address(t);
+  return Number.isNaN(v) ? null : v;
 }
 
 // MEMROWS rows of 16 bytes around what #mem-at names, in hexadecimal and as text; bytes that

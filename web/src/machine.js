@@ -14,6 +14,15 @@ const LOADFAULTS = { '-1': '$% is neither RAM nor ROM', '-2': 'it holds no data'
 const PROGRAM = '/program.s19'; // the object file loaded, in the module's file system
 
 export const hex = (v, n) => v.toString(16).toUpperCase().padStart(n, '0');
+// An address as korsim reads one: "$" or "0x" and hexadecimal digits, or up to four hexadecimal
+// digits; NaN if not.
+export function address(t) {
+  const m = /^(?:\$|0[xX])?([0-9A-Fa-f]{1,4})$/.exec(t);
+  return m ? parseInt(m[1], 16) : NaN;
+}
+// The value of label name in labels (the listing's, by name), as korsim looks one up: upper case,
+// eight significant characters; undefined when the listing has none.
+export const labelValue = (labels, name) => labels.get(name.toUpperCase().slice(0, 8));
 
 // The machine of module m.
 export function machine(m) {
@@ -63,6 +72,8 @@ export function machine(m) {
     wait: () => WAITS[m._simwait()],
     waitat: () => m._simwaitat(),
     evpc: () => m._simevpc(),
+    // The vector of the swi, swi2 or swi3 of a 'vector' stop.
+    vector: () => m._simvector(),
     evbytes: () => [...m.HEAPU8.subarray(m._simevbytes(), m._simevbytes() + m._simevlen())],
     // The 64 KiB of the address space (a view valid until the module runs again).
     mem: () => m.HEAPU8.subarray(m._simmem(), m._simmem() + 0x10000),

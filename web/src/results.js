@@ -9,7 +9,7 @@ import { decode } from './bytes.js';
 import { markAt, setErrors, view } from './editor.js';
 import { locate, readerLines } from './lines.js';
 import { say } from './status.js';
-import { currentFiles, fileIndex, openTab, renderTabs, work } from './tabs.js';
+import { currentFiles, fileIndex, fileState, openTab, renderTabs, updateFile, work } from './tabs.js';
 import { outputProblem } from './workspace.js';
 
 const $ = (id) => document.getElementById(id);
@@ -111,7 +111,7 @@ function linkWhere(k) {
   const i = fileIndex(l.id);
   if (i < 0) return `${l.name} (removed)`;
   const f = work.files[i];
-  const at = markAt(i === work.active ? view.state : f.state, l.key);
+  const at = markAt(fileState(i), l.key);
   return at ? `${f.name}:${at.line}` : `${f.name} (line deleted)`;
 }
 
@@ -277,9 +277,7 @@ export function assemble(t0 = performance.now()) {
   work.files.forEach((f, i) => {
     const marks = [...byFile[i].values()];
     f.errors = marks.reduce((c, m) => c + m.messages.length, 0);
-    const tr = { effects: setErrors.of(marks) };
-    if (i === work.active) view.dispatch(tr);
-    else f.state = f.state.update(tr).state;
+    updateFile(i, { effects: setErrors.of(marks) });
   });
   const link = (n) => linkOf.get(n) ?? -1;
 

@@ -33,9 +33,29 @@ export function currentFiles() {
   }));
 }
 
+// Whether the files are now those of list ([{ name, bytes }]): the same names and bytes, in the
+// same order.
+export function filesAre(list) {
+  const now = currentFiles();
+  const same = (a, b) => a.length === b.length && a.every((x, i) => x === b[i]);
+  return now.length === list.length && now.every((f, i) => f.name === list[i].name && same(f.bytes, list[i].bytes));
+}
+
 // The index of the file with that id, or -1 when it is no longer there.
 export function fileIndex(id) {
   return work.files.findIndex((f) => f.id === id);
+}
+
+// The editor state of file i: the editor's own for the open file.
+export function fileState(i) {
+  return i === work.active ? view.state : work.files[i].state;
+}
+
+// Applies the transaction tr (a spec, as view.dispatch takes one) to file i: through the editor
+// for the open file.
+export function updateFile(i, tr) {
+  if (i === work.active) view.dispatch(tr);
+  else work.files[i].state = work.files[i].state.update(tr).state;
 }
 
 // Hooks of the results: cleared() when the files are replaced, renamed() when a file's name or

@@ -3,6 +3,8 @@
 import { Terminal } from '@xterm/xterm';
 import '@xterm/xterm/css/xterm.css';
 
+import { decode } from './bytes.js';
+
 const $ = (id) => document.getElementById(id);
 
 const ROWS = 12;
@@ -74,9 +76,7 @@ function fit() {
 // Bytes the program transmitted, shown one character a byte.
 export function termWrite(bytes) {
   if (!term || !bytes.length) return;
-  let s = '';
-  for (const b of bytes) s += String.fromCharCode(b);
-  term.write(s);
+  term.write(decode(bytes, 'latin1'));
 }
 
 export function termClear() {

@@ -12,12 +12,22 @@ export const source = process.env.KORLIN_SOURCE;
 export const out = process.env.KORLIN_OUT;
 mkdirSync(out, { recursive: true });
 
-// Runs the native korlin on files ([{ name, text or bytes }], in this order), then dravel on its object
-// file; gives the console texts and every file the two wrote, by name.
-export function native(files) {
+// Writes files ([{ name, text or bytes }]) into a new temporary folder and gives what work(dir)
+// gives; the folder goes after.
+function inFolder(files, work) {
   const dir = mkdtempSync(path.join(tmpdir(), 'korlin-page-'));
   try {
     for (const f of files) writeFileSync(path.join(dir, f.name), f.bytes ?? f.text);
+    return work(dir);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Runs the native korlin on files ([{ name, text or bytes }], in this order), then dravel on its object
+// file; gives the console texts and every file the two wrote, by name.
+export function native(files) {
+  return inFolder(files, (dir) => {
     const run = (prog, args) => {
       try {
         return execFileSync(prog, args, { cwd: dir, encoding: 'utf8' });
@@ -30,17 +40,13 @@ export function native(files) {
     const dravel = run(process.env.DRAVEL_NATIVE, [`${base}.s19`]);
     const file = (ext) => readFileSync(path.join(dir, `${base}.${ext}`));
     return { korlin, dravel, lst: file('lst'), s19: file('s19'), bin: file('bin') };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  });
 }
 
 // Runs the native korlin on files, then the native korsim with args on its object file (its name
 // stands for "@"), with input as standard input; gives korsim's { stdout, stderr, status }.
 export function korsim(files, args, input = '') {
-  const dir = mkdtempSync(path.join(tmpdir(), 'korlin-page-'));
-  try {
-    for (const f of files) writeFileSync(path.join(dir, f.name), f.bytes ?? f.text);
+  return inFolder(files, (dir) => {
     try {
       execFileSync(process.env.KORLIN_NATIVE, files.map((f) => f.name), { cwd: dir });
     } catch {
@@ -49,9 +55,7 @@ export function korsim(files, args, input = '') {
     const object = `${files[0].name.replace(/\..*$/, '')}.s19`;
     const r = spawnSync(process.env.KORSIM_NATIVE, args.map((a) => (a === '@' ? object : a)), { cwd: dir, input, encoding: 'latin1' });
     return { stdout: r.stdout, stderr: r.stderr, status: r.status };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
+  });
 }
 
 export const example = (name) => ({ name, text: readFileSync(path.join(source, 'examples', name), 'utf8') });
