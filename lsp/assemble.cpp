@@ -110,6 +110,30 @@ void linerange(const srcfile &f, uint32_t k, uint32_t &from, uint32_t &to) {
   while (to > from && f.text[to - 1] == '\r') --to;
 }
 
+bool termvalue(const char *p, uint32_t n, uint16_t &v) {
+  const bool number = n > 0 && (p[0] == '$' || p[0] == '%' || p[0] == '\'' || korlin::chis(uint8_t(p[0]), korlin::CH_DEC));
+  if (!number || n > uint32_t(korlin::LINEMAX - 1) || std::memchr(p, '\n', n)) return false;
+  // The term as a line of its own, with the line feed and the slack every line has behind it.
+  uint8_t line[korlin::INBUFSZ] = {};
+  std::memcpy(line, p, n);
+  line[n] = '\n';
+  uint8_t *const inbuf = korlin::inbuf;
+  const int inbuflen = korlin::inbuflen, inbufptr = korlin::inbufptr, pass = korlin::pass;
+  const uint64_t maxln = korlin::maxln;
+  korlin::inbuf = line;
+  korlin::inbuflen = int(n) + 1;
+  korlin::inbufptr = 0;
+  korlin::pass = 1;  // errors are reported in pass 2 only: none here
+  v = korlin::expr();
+  const bool whole = korlin::inbufptr == int(n);
+  korlin::inbuf = inbuf;
+  korlin::inbuflen = inbuflen;
+  korlin::inbufptr = inbufptr;
+  korlin::pass = pass;
+  korlin::maxln = maxln;
+  return whole;
+}
+
 bool locateline(const asmresult &r, uint64_t ln, uint32_t &file, uint32_t &line) {
   for (uint32_t i = 0; i < r.files.size(); ++i) {
     const srcfile &f = r.files[i];
@@ -130,7 +154,7 @@ asmresult assemble(const program &p, const textsource &src) {
   for (size_t i = 0; i < p.files.size(); ++i) {
     srcfile f;
     f.path = p.files[i];
-    f.found = src(f.path, f.text);
+    f.found = src(f.path, f);
     f.lines = f.found ? readerlines(f.text) : std::vector<uint32_t>{};
     f.first = ln;
     ln += f.lines.size();

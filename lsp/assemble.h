@@ -10,14 +10,17 @@
 #include <vector>
 
 #include "programs.h"
+#include "text.h"
 
 namespace korlinlsp {
 
 // A source file of the program as it was assembled.
 struct srcfile {
   std::string path;
-  std::string text;
+  std::string text;             // the bytes korlin read
   bool found = false;           // there was a text for it (an open document or a file)
+  bool bytewise = false;        // an 8-bit file: each byte of text is one character (text.h)
+  std::vector<nobyte> nobytes;  // characters of the editor's text the 8-bit file has no byte for
   std::vector<uint32_t> lines;  // readerlines(text)
   uint64_t first = 0;           // korlin's number of the line before its first line
 };
@@ -62,13 +65,19 @@ struct asmresult {
   double ms = 0;                   // time taken
 };
 
-// Where the text of a file comes from: true with the text in out (an open document's, else the
-// file's), false when there is none.
-using textsource = std::function<bool(const std::string &path, std::string &out)>;
+// Where the text of a file comes from: true with its bytes, encoding and characters without a
+// byte in out's text, bytewise and nobytes (an open document's, else the file's), false when there
+// is none.
+using textsource = std::function<bool(const std::string &path, srcfile &out)>;
 
 // Assembles program p with korlin, each source's text from src, in memory: the run reads and
 // writes no file.
 asmresult assemble(const program &p, const textsource &src);
+
+// The value that korlin's expression reader gives the term of n bytes at p, a number or a character
+// constant ("13", "$0D", "%1101", "'A"), into v; false when p holds no such term, whole. Reads and
+// changes none of the assembly state that a run leaves (the label table included).
+bool termvalue(const char *p, uint32_t n, uint16_t &v);
 
 // The file index and reader-line index (from 0) of korlin's line ln, false when no file holds it.
 bool locateline(const asmresult &r, uint64_t ln, uint32_t &file, uint32_t &line);

@@ -59,7 +59,10 @@ std::vector<program> parseprograms(const std::string &dir, const std::string &te
       while (k < s.size() && (s[k] == ' ' || s[k] == '\t' || s[k] == '\r')) ++k;
       size_t w = k;
       while (k < s.size() && s[k] != ' ' && s[k] != '\t' && s[k] != '\r') ++k;
-      if (k > w) p.args.push_back(s.substr(w, k - w));
+      if (k > w) {
+        p.args.push_back(s.substr(w, k - w));
+        p.argat.push_back(uint32_t(w));
+      }
     }
     if (p.args.empty()) continue;
     p.key = dir;
@@ -70,6 +73,33 @@ std::vector<program> parseprograms(const std::string &dir, const std::string &te
     out.push_back(std::move(p));
   }
   return out;
+}
+
+namespace {
+
+// Whether folder dir is folder root or lies inside it (both normal paths).
+bool within(const std::string &dir, const std::string &root) {
+  if (root == "/") return true;
+  return dir.compare(0, root.size(), root) == 0 && (dir.size() == root.size() || dir[root.size()] == '/');
+}
+
+}  // namespace
+
+std::vector<std::string> programdirs(const std::string &path, const std::vector<std::string> &roots) {
+  std::string dir = dirof(path), top;
+  for (const std::string &r : roots) {
+    std::string root = normalpath(r);
+    if (within(dir, root) && (top.empty() || root.size() < top.size())) top = root;
+  }
+  std::vector<std::string> out{dir};
+  while (!top.empty() && dir != top && dir != "/") out.push_back(dir = dirof(dir));
+  return out;
+}
+
+std::string programname(const program &p) {
+  std::string s;
+  for (const std::string &a : p.args) s += (s.empty() ? "" : " ") + a;
+  return s;
 }
 
 program loneprogram(const std::string &path) {

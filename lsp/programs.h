@@ -3,6 +3,7 @@
 // starts a comment. A source that no line names is a program of its own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ extern const char *const PROGRAMSFILE;  // "korlin.programs"
 struct program {
   std::string dir;                 // the folder, absolute
   std::vector<std::string> args;   // the command line, as written
+  std::vector<uint32_t> argat;     // where each argument starts in its line of korlin.programs (bytes)
   std::vector<std::string> files;  // the source file of each argument, absolute, in order
   int line = -1;                   // its line in korlin.programs (from 0), -1 for a lone source
   std::string key;                 // what tells programs apart: the folder and the arguments
@@ -26,6 +28,12 @@ std::string sourcename(const std::string &arg);
 std::vector<program> parseprograms(const std::string &dir, const std::string &text);
 // The lone program of one source file (absolute path).
 program loneprogram(const std::string &path);
+// The folders whose korlin.programs can name the source at path (absolute), nearest first: its
+// own folder, then each folder above it up to the outermost of roots (the workspace's folders,
+// absolute) that holds it; its own folder alone when no root holds it.
+std::vector<std::string> programdirs(const std::string &path, const std::vector<std::string> &roots);
+// The name a program goes by: its command line's arguments, separated by blanks.
+std::string programname(const program &p);
 // The folder of an absolute path, and the path with "." and ".." steps taken out.
 std::string dirof(const std::string &path);
 std::string normalpath(const std::string &path);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "cycles.h"
 #include "state.h"
@@ -24,6 +25,8 @@ std::unordered_map<std::string, asmresult> results;
 std::unordered_map<std::string, program> known;
 std::map<std::string, steady::time_point> dirty;
 std::unordered_map<std::string, std::set<std::string>> diagfiles;
+std::vector<std::string> roots;
+bool markdown, addresshints, hintrefresh, createfiles;
 std::function<void(const std::string &)> sendout;
 std::vector<double> timings;
 
@@ -35,6 +38,8 @@ void reset() {
   known.clear();
   dirty.clear();
   diagfiles.clear();
+  roots.clear();
+  markdown = addresshints = hintrefresh = createfiles = false;
   timings.clear();
 }
 
@@ -125,8 +130,8 @@ bool readdisk(const std::string &path, std::string &out) {
   return ok;
 }
 
-// The text of a file: the open document's, else the file's on disk.
-bool textof(const std::string &path, std::string &out) {
+// The text of a file as the editor has it: the open document's, else the file's on disk.
+bool rawtext(const std::string &path, std::string &out) {
   auto it = docs.find(path);
   if (it != docs.end()) {
     out = it->second.text;
@@ -135,18 +140,45 @@ bool textof(const std::string &path, std::string &out) {
   return readdisk(path, out);
 }
 
-// The programs that hold the file at path, by korlin.programs in its folder, or its lone program.
+// Whether the file at path holds its text in an 8-bit encoding: its bytes are no UTF-8.
+bool eightbitfile(const std::string &path) {
+  std::string bytes;
+  return readdisk(path, bytes) && !isutf8(bytes);
+}
+
+// The bytes korlin reads of a source: an open document's text (one byte a character when its file
+// is 8-bit, noting the characters that have none), else the file's bytes; false when there is
+// neither.
+bool sourceof(const std::string &path, srcfile &out) {
+  out.nobytes.clear();
+  auto it = docs.find(path);
+  if (it != docs.end()) {
+    out.bytewise = it->second.bytewise;
+    out.text = out.bytewise ? eightbit(it->second.text, out.nobytes) : it->second.text;
+    return true;
+  }
+  if (!readdisk(path, out.text)) return false;
+  out.bytewise = !isutf8(out.text);
+  return true;
+}
+
+// The path of the korlin.programs file of folder dir.
+std::string programsfile(const std::string &dir) { return (dir == "/" ? "" : dir) + "/" + PROGRAMSFILE; }
+
+// The programs that hold the file at path: those that a korlin.programs of its folder or of a
+// folder above it in the workspace lists (programdirs), nearest first, else its lone program.
 // Each is noted in known.
 std::vector<std::string> programsof(const std::string &path) {
   std::vector<std::string> keys;
   if (!path.empty() && path[0] == '/') {
-    std::string dir = dirof(path), text;
-    if (textof(dir + "/" + PROGRAMSFILE, text))
-      for (program &p : parseprograms(dir, text))
-        if (std::find(p.files.begin(), p.files.end(), path) != p.files.end()) {
-          keys.push_back(p.key);
-          known[p.key] = std::move(p);
-        }
+    std::string text;
+    for (const std::string &dir : programdirs(path, roots))
+      if (rawtext(programsfile(dir), text))
+        for (program &p : parseprograms(dir, text))
+          if (std::find(p.files.begin(), p.files.end(), path) != p.files.end()) {
+            keys.push_back(p.key);
+            known[p.key] = std::move(p);
+          }
   }
   if (keys.empty()) {
     program p = loneprogram(path);
@@ -166,7 +198,7 @@ std::string uriof(const std::string &path) {
 
 // The editor range of bytes from..to of a file, as a protocol range.
 json rangeof(const srcfile &f, const std::vector<uint32_t> &starts, uint32_t from, uint32_t to) {
-  position a = positionof(f.text, starts, from), b = positionof(f.text, starts, to);
+  position a = positionof(f.text, starts, from, f.bytewise), b = positionof(f.text, starts, to, f.bytewise);
   return {{"start", {{"line", a.line}, {"character", a.col}}},
           {"end", {{"line", b.line}, {"character", b.col}}}};
 }
@@ -229,15 +261,53 @@ void errrange(const asmresult &r, const srcfile &f, uint32_t k, const std::strin
 
 // Diagnostics.
 
-// The diagnostics of program key's last run, by path.
+// Whether path names a korlin.programs file.
+bool isprograms(const std::string &path) {
+  return path.size() > std::strlen(PROGRAMSFILE) &&
+         path.compare(path.size() - std::strlen(PROGRAMSFILE) - 1, std::string::npos,
+                      "/" + std::string(PROGRAMSFILE)) == 0;
+}
+
+// The protocol range of line k of korlin.programs of program p, from its first argument's start to
+// its last one's end; with arg >= 0, of that argument alone.
+json programsrange(const program &p, int arg) {
+  std::string text;
+  rawtext(programsfile(p.dir), text);
+  const std::vector<uint32_t> starts = linestarts(text);
+  const size_t a = arg >= 0 ? size_t(arg) : 0, b = arg >= 0 ? size_t(arg) : p.args.size() - 1;
+  auto at = [&](uint32_t col) {
+    if (p.line < 0 || size_t(p.line) >= starts.size()) return json{{"line", std::max(p.line, 0)}, {"character", col}};
+    position q = positionof(text, starts, starts[size_t(p.line)] + col);
+    return json{{"line", q.line}, {"character", q.col}};
+  };
+  return {{"start", at(p.argat[a])}, {"end", at(p.argat[b] + uint32_t(p.args[b].size()))}};
+}
+
+// The message of a character that an 8-bit file has no byte for.
+std::string nobytemessage(const nobyte &c) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", unsigned(c.code));
+  return "\"" + utf8of(c.code) + "\" (" + code + ") has no byte in Latin-1, the 8-bit encoding of this file: korlin reads \"" +
+         std::string(c.n, NOBYTE) + "\"";
+}
+
+// The diagnostics of program key's last run, by path: korlin's errors at their files, the
+// characters without a byte, and a source that could not be opened at the line of korlin.programs
+// that names it.
 std::map<std::string, json> diagnosticsof(const std::string &key) {
   std::map<std::string, json> out;
   const asmresult &r = results[key];
+  auto prog = known.find(key);
+  const bool listed = prog != known.end() && prog->second.line >= 0;
+  if (listed) out[programsfile(prog->second.dir)] = json::array();
   for (const srcfile &f : r.files) out[f.path] = json::array();
   startcache sc(r);
+  auto diag = [](const std::string &message, const json &range) {
+    return json{{"severity", SEVERITY_ERROR}, {"source", "korlin"}, {"message", message}, {"range", range}};
+  };
   for (const asmerror &e : r.errors) {
     uint32_t fi, k, from, to;
-    json d = {{"severity", SEVERITY_ERROR}, {"source", "korlin"}, {"message", e.text}};
+    json d = diag(e.text, nullptr);
     if (locateline(r, e.ln, fi, k)) {
       errrange(r, r.files[fi], k, e.text, from, to);
       d["range"] = rangeof(r.files[fi], sc.of(fi), from, to);
@@ -250,39 +320,100 @@ std::map<std::string, json> diagnosticsof(const std::string &key) {
     }
     out[r.files[fi].path].push_back(d);
   }
-  // A run stopped by a file that could not be read: said at the top of the first source.
-  for (const std::string &s : r.fails)
-    if (!r.files.empty())
-      out[r.files[0].path].push_back({{"severity", SEVERITY_ERROR},
-                                      {"source", "korlin"},
-                                      {"message", s},
-                                      {"range", rangeof(r.files[0], sc.of(0), 0, 0)}});
+  for (uint32_t fi = 0; fi < r.files.size(); ++fi)
+    for (const nobyte &c : r.files[fi].nobytes)
+      out[r.files[fi].path].push_back(diag(nobytemessage(c), rangeof(r.files[fi], sc.of(fi), c.from, c.from + c.n)));
+  // A run stopped by a file that could not be read. korlin stops at the first source it cannot
+  // open, the first that had no text: said on the argument that names it in korlin.programs; any
+  // other stop at the top of the first source.
+  auto missing = std::find_if(r.files.begin(), r.files.end(), [](const srcfile &f) { return !f.found; });
+  for (const std::string &s : r.fails) {
+    if (listed && missing != r.files.end())
+      out[programsfile(prog->second.dir)].push_back(diag(s, programsrange(prog->second, int(missing - r.files.begin()))));
+    else if (!r.files.empty())
+      out[r.files[0].path].push_back(diag(s, rangeof(r.files[0], sc.of(0), 0, 0)));
+  }
   return out;
 }
 
 // Diagnostics by program key and path, made once for one round of publishing.
 using diagcache = std::map<std::string, std::map<std::string, json>>;
 
-// Sends the diagnostics of the file at path: those of every program that holds it now, as last
-// assembled, each once.
-void publishfile(const std::string &path, diagcache &byprog) {
-  json all = json::array();
-  for (const std::string &k : programsof(path)) {
-    if (!results.count(k)) continue;
-    if (!byprog.count(k)) byprog[k] = diagnosticsof(k);
-    for (const json &d : byprog[k][path])
-      if (std::find(all.begin(), all.end(), d) == all.end()) all.push_back(d);
+// The programs, of those assembled, whose diagnostics the file at path shows: for korlin.programs,
+// the programs it lists, in its order; for a source, the programs that hold it.
+std::vector<std::string> holders(const std::string &path) {
+  std::vector<std::string> ks;
+  if (isprograms(path)) {
+    const std::string dir = dirof(path);
+    std::vector<std::pair<int, std::string>> bylines;
+    for (const auto &[k, r] : results) {
+      auto it = known.find(k);
+      if (it != known.end() && it->second.line >= 0 && it->second.dir == dir) bylines.push_back({it->second.line, k});
+    }
+    std::sort(bylines.begin(), bylines.end());
+    for (auto &[line, k] : bylines) ks.push_back(std::move(k));
+    return ks;
   }
-  notify("textDocument/publishDiagnostics", {{"uri", uriof(path)}, {"diagnostics", all}});
+  for (const std::string &k : programsof(path))
+    if (results.count(k)) ks.push_back(k);
+  return ks;
 }
 
-// Sends the diagnostics of every file of program key, and of those that were in it at its last run.
+// Names the programs that diagnostic d of a file shared by the programs ks comes from (indexes
+// from, into ks): each listed one's line of korlin.programs as related information, and, when it
+// does not come from all of them, the programs in the message.
+void attribute(json &d, const std::vector<size_t> &from, const std::vector<std::string> &ks) {
+  json related = json::array();
+  std::string names;
+  for (size_t i : from) {
+    const program &p = known[ks[i]];
+    const std::string name = "\"" + programname(p) + "\"";
+    names += (names.empty() ? "" : ", ") + name;
+    if (p.line >= 0)
+      related.push_back({{"location", {{"uri", uriof(programsfile(p.dir))}, {"range", programsrange(p, -1)}}},
+                         {"message", "program " + name}});
+  }
+  if (!related.empty()) d["relatedInformation"] = related;
+  if (from.size() < ks.size())
+    d["message"] = d["message"].get<std::string>() + (from.size() > 1 ? " (programs " : " (program ") + names + ")";
+}
+
+// Sends the diagnostics of the file at path: those of every program that holds it now, as last
+// assembled, each once; in a source that several programs hold, each says which it comes from.
+void publishfile(const std::string &path, diagcache &byprog) {
+  const std::vector<std::string> ks = holders(path);
+  std::vector<std::pair<json, std::vector<size_t>>> all;  // each diagnostic, and the programs it comes from
+  std::map<json, size_t> seen;
+  for (size_t i = 0; i < ks.size(); ++i) {
+    if (!byprog.count(ks[i])) byprog[ks[i]] = diagnosticsof(ks[i]);
+    for (const json &d : byprog[ks[i]][path]) {
+      auto [it, fresh] = seen.emplace(d, all.size());
+      if (fresh) all.push_back({d, {}});
+      std::vector<size_t> &from = all[it->second].second;
+      if (from.empty() || from.back() != i) from.push_back(i);
+    }
+  }
+  json out = json::array();
+  for (auto &[d, from] : all) {
+    if (ks.size() > 1 && !isprograms(path)) attribute(d, from, ks);
+    out.push_back(std::move(d));
+  }
+  notify("textDocument/publishDiagnostics", {{"uri", uriof(path)}, {"diagnostics", out}});
+}
+
+// Sends the diagnostics of every file of program key (its line of korlin.programs too), and of
+// those that were in it at its last run.
 void publish(const std::string &key) {
   std::set<std::string> files = diagfiles[key];
   diagfiles[key].clear();
   for (const srcfile &f : results[key].files) {
     files.insert(f.path);
     diagfiles[key].insert(f.path);
+  }
+  const program &p = known[key];
+  if (p.line >= 0) {
+    files.insert(programsfile(p.dir));
+    diagfiles[key].insert(programsfile(p.dir));
   }
   diagcache byprog;
   for (const std::string &path : files) publishfile(path, byprog);
@@ -298,17 +429,10 @@ void forget(const std::string &key) {
   diagfiles.erase(key);
   diagcache byprog;
   for (const std::string &path : files) {
-    std::vector<std::string> ks = programsof(path);
+    std::vector<std::string> ks = isprograms(path) ? holders(path) : programsof(path);
     if (std::none_of(ks.begin(), ks.end(), [](const std::string &k) { return dirty.count(k) > 0; }))
       publishfile(path, byprog);
   }
-}
-
-// Whether path names a korlin.programs file.
-bool isprograms(const std::string &path) {
-  return path.size() > std::strlen(PROGRAMSFILE) &&
-         path.compare(path.size() - std::strlen(PROGRAMSFILE) - 1, std::string::npos,
-                      "/" + std::string(PROGRAMSFILE)) == 0;
 }
 
 // Assembles program key now and sends its diagnostics.
@@ -317,7 +441,7 @@ void assemblenow(const std::string &key) {
   dirty.erase(key);
   auto it = known.find(key);
   if (it == known.end()) return;
-  results[key] = assemble(it->second, textof);
+  results[key] = assemble(it->second, sourceof);
   publish(key);
   timings.push_back(std::chrono::duration<double, std::milli>(steady::now() - t0).count());
 }
@@ -329,7 +453,8 @@ const asmresult &ensure(const std::string &key) {
 }
 
 // After korlin.programs of folder dir changed: the programs it no longer lists are forgotten, and
-// the open sources of the folder are assembled in the programs it lists now.
+// the open sources of the folder and the folders below it are assembled in the programs they are in
+// now.
 void programschanged(const std::string &dir) {
   std::vector<std::string> stale;
   std::vector<program> ofdir;
@@ -346,8 +471,9 @@ void programschanged(const std::string &dir) {
     if (!still) stale.push_back(p.key);
   }
   std::vector<std::string> open;
+  const std::string under = dir == "/" ? dir : dir + "/";
   for (const auto &[path, d] : docs)
-    if (dirof(path) == dir && !isprograms(path)) open.push_back(path);
+    if (path.compare(0, under.size(), under) == 0 && !isprograms(path)) open.push_back(path);
   for (const std::string &path : open)
     for (const std::string &k : programsof(path)) dirty[k] = steady::now();
   for (const std::string &k : stale) forget(k);
@@ -383,7 +509,7 @@ bool spotat(const json &params, spot &s) {
                          [&](const srcfile &f) { return f.path == path; });
   if (it == s.r->files.end()) return false;
   s.file = uint32_t(it - s.r->files.begin());
-  s.off = offsetat(it->text, linestarts(it->text), pos);
+  s.off = offsetat(it->text, linestarts(it->text), pos, it->bytewise);
   auto lo = std::lower_bound(s.r->occ.begin(), s.r->occ.end(), s.file,
                              [](const occurrence &o, uint32_t f) { return o.file < f; });
   for (auto o = lo; o != s.r->occ.end() && o->file == s.file && o->from <= s.off; ++o)
@@ -417,31 +543,92 @@ std::string wherestr(const asmresult &r, uint64_t ln) {
   if (!locateline(r, ln, fi, k)) return "line " + std::to_string(ln);
   const std::string &p = r.files[fi].path;
   const srcfile &f = r.files[fi];
-  position at = positionof(f.text, linestarts(f.text), f.lines[k]);
+  position at = positionof(f.text, linestarts(f.text), f.lines[k], f.bytewise);
   return p.substr(p.find_last_of('/') + 1) + " line " + std::to_string(at.line + 1);
 }
 
 // Methods.
 
-// Answers with the server's capabilities; from now on requests are served.
-void initialize(const json &id, const json &) {
+// The inlay hints setting in options (initializationOptions, or the settings' "korlin" section):
+// "addressHints" true or false; anything else leaves it as it is.
+void hintsetting(const json &options) {
+  const json &v = member(options, "addressHints");
+  if (v.is_boolean()) addresshints = v.get<bool>();
+}
+
+// The workspace's folders of params: its workspaceFolders, else its rootUri, else its rootPath.
+void takeroots(const json &params) {
+  roots.clear();
+  const json &folders = member(params, "workspaceFolders");
+  if (folders.is_array())
+    for (const json &f : folders)
+      if (!strof(f, "uri").empty()) roots.push_back(uritopath(strof(f, "uri")));
+  if (roots.empty() && !strof(params, "rootUri").empty()) roots.push_back(uritopath(strof(params, "rootUri")));
+  if (roots.empty() && !strof(params, "rootPath").empty()) roots.push_back(normalpath(strof(params, "rootPath")));
+  roots.erase(std::remove_if(roots.begin(), roots.end(), [](const std::string &r) { return r.empty() || r[0] != '/'; }),
+              roots.end());
+}
+
+// Answers with the server's capabilities; from now on requests are served. Takes from the client
+// its workspace's folders, whether hover may be markdown, whether it can be asked to fetch inlay
+// hints again, and the initialization options.
+void initialize(const json &id, const json &params) {
   initialized = true;
+  takeroots(params);
+  const json &caps0 = member(params, "capabilities");
+  const json &formats = member(member(member(caps0, "textDocument"), "hover"), "contentFormat");
+  markdown = formats.is_array() && std::find(formats.begin(), formats.end(), json("markdown")) != formats.end();
+  hintrefresh = member(member(member(caps0, "workspace"), "inlayHint"), "refreshSupport") == json(true);
+  const json &ops = member(member(member(caps0, "workspace"), "workspaceEdit"), "resourceOperations");
+  createfiles = ops.is_array() && std::find(ops.begin(), ops.end(), json("create")) != ops.end();
+  hintsetting(member(params, "initializationOptions"));
   json types = json::array();
   for (const char *t : tokentypes) types.push_back(t);
   json legend = {{"tokenTypes", types}, {"tokenModifiers", {"declaration"}}};
   json caps = {
       {"positionEncoding", "utf-16"},
-      {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}}},
+      {"textDocumentSync", {{"openClose", true}, {"change", SYNC_INCREMENTAL}, {"save", true}}},
       {"hoverProvider", true},
       {"definitionProvider", true},
       {"referencesProvider", true},
+      {"documentHighlightProvider", true},
       {"renameProvider", true},
       {"documentSymbolProvider", true},
       {"workspaceSymbolProvider", true},
       {"completionProvider", {{"triggerCharacters", json::array()}}},
-      {"semanticTokensProvider", {{"legend", legend}, {"full", true}}},
+      {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}},
+      {"inlayHintProvider", true},
+      {"semanticTokensProvider", {{"legend", legend}, {"full", true}, {"range", true}}},
+      {"workspace", {{"workspaceFolders", {{"supported", true}, {"changeNotifications", true}}}}},
   };
   reply(id, {{"capabilities", caps}, {"serverInfo", {{"name", "korlin-lsp"}, {"version", KORLIN_VERSION}}}});
+}
+
+// The settings changed: the "korlin" section's inlay hints setting; the client is asked to fetch
+// the hints again when it can be.
+void configuration(const json &, const json &params) {
+  const bool was = addresshints;
+  hintsetting(member(member(params, "settings"), "korlin"));
+  if (addresshints != was && hintrefresh)
+    send({{"jsonrpc", "2.0"}, {"id", "korlin-inlayhint-refresh"}, {"method", "workspace/inlayHint/refresh"}});
+}
+
+// Workspace folders added and removed.
+void folders(const json &, const json &params) {
+  const json &ev = member(params, "event");
+  const json &gone = member(ev, "removed"), &added = member(ev, "added");
+  if (gone.is_array())
+    for (const json &f : gone) roots.erase(std::remove(roots.begin(), roots.end(), uritopath(strof(f, "uri"))), roots.end());
+  if (added.is_array())
+    for (const json &f : added) {
+      std::string r = uritopath(strof(f, "uri"));
+      if (!r.empty() && r[0] == '/') roots.push_back(r);
+    }
+  // The open sources may now belong to programs of other folders.
+  std::vector<std::string> open;
+  for (const auto &[path, d] : docs)
+    if (!isprograms(path)) open.push_back(path);
+  for (const std::string &path : open) touch(path, 0);
 }
 
 // Answers null; from now on only exit is accepted.
@@ -458,8 +645,8 @@ void didopen(const json &, const json &params) {
   const json &td = member(params, "textDocument");
   std::string uri = strof(td, "uri");
   if (uri.empty()) return;
-  document d{uri, strof(td, "text"), intof(td, "version", 0)};
   std::string path = uritopath(uri);
+  document d{uri, strof(td, "text"), intof(td, "version", 0), !isprograms(path) && eightbitfile(path)};
   docs[path] = std::move(d);
   if (isprograms(path)) return programschanged(dirof(path));
   touch(path, 0);
@@ -514,11 +701,14 @@ void didclose(const json &, const json &params) {
   }
 }
 
-// Has the document's programs assembled at once (a saved file may be read by another program).
+// Has the document's programs assembled at once (a saved file may be read by another program),
+// with the encoding the file is saved in now.
 void didsave(const json &, const json &params) {
   std::string path = docpath(params);
   if (path.empty()) return;
   if (isprograms(path)) return programschanged(dirof(path));
+  auto it = docs.find(path);
+  if (it != docs.end()) it->second.bytewise = eightbitfile(path);
   touch(path, 0);
 }
 
@@ -535,41 +725,114 @@ void watched(const json &, const json &params) {
       programschanged(dirof(path));
       continue;
     }
-    if (docs.count(path)) continue;
+    auto open = docs.find(path);
+    if (open != docs.end()) {
+      // Written, perhaps by the editor itself: the encoding it holds the text in may be another.
+      const bool bytewise = eightbitfile(path);
+      if (bytewise != open->second.bytewise) {
+        open->second.bytewise = bytewise;
+        touch(path, 0);
+      }
+      continue;
+    }
     for (const auto &[k, r] : results)
       if (std::any_of(r.files.begin(), r.files.end(), [&](const srcfile &f) { return f.path == path; }))
         dirty[k] = steady::now();
   }
 }
 
-// On a label or symbol: its value and where it is defined; elsewhere on a line: the line's
-// address and bytes, or the value of an equ or set line, from the listing; else null.
+// Hover text in the client's format (markdown, or plain text): a name set off, and code.
+std::string strong(const std::string &name) {
+  if (!markdown) return name;
+  std::string s = "**";
+  for (char c : name) {
+    if (c && std::strchr("\\`*_[]<>", c)) s += '\\';
+    s += c;
+  }
+  return s + "**";
+}
+std::string code(const std::string &text) { return markdown ? "`" + text + "`" : text; }
+
+// The names of the control characters 00 to 1F hex, and of 7F.
+// clang-format off
+constexpr const char *controlnames[0x20] = {
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",
+};
+// clang-format on
+constexpr uint16_t DEL = 0x7F, C1FIRST = 0x80, C1LAST = 0x9F, LATIN1LAST = 0xFF;
+
+// What a value is as a character: a control character's name, a printable one quoted (Latin-1
+// above 7F hex), "" for none (above FF hex, or a control character of 80 to 9F hex).
+std::string charof(uint16_t v) {
+  if (v < 0x20) return controlnames[v];
+  if (v == DEL) return "DEL";
+  if (v > LATIN1LAST || (v >= C1FIRST && v <= C1LAST)) return "";
+  return "'" + utf8of(v) + "'";
+}
+
+// A value in hexadecimal, decimal, binary and as a character: a byte with two digits and eight
+// bits, a larger value with four and sixteen.
+std::string valuetext(uint16_t v) {
+  const int bits = v > LATIN1LAST ? 16 : 8;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, bits == 8 ? "$%02X" : "$%04X", v);
+  std::string bin = "%";
+  for (int i = bits - 1; i >= 0; --i) bin += char('0' + (v >> i & 1));
+  std::string out = code(hex) + " = " + std::to_string(v) + " = " + code(bin);
+  const std::string c = charof(v);
+  if (!c.empty()) out += " = character " + code(c);
+  return out;
+}
+
+// The number or character constant of the operand field at byte off of reader line k of file f,
+// as korlin reads it; false when there is none at off.
+bool numberat(const srcfile &f, uint32_t k, uint32_t off, uint16_t &v) {
+  uint32_t from, to;
+  linerange(f, k, from, to);
+  if (off < from || off > to) return false;
+  for (const part &p : lineparts(f.text.data() + from, to - from))
+    if (p.field == F_OPERAND && (p.style == S_NUMBER || p.style == S_CHAR) && from + p.from <= off && off <= from + p.to)
+      return termvalue(f.text.data() + from + p.from, p.to - p.from, v);
+  return false;
+}
+
+// On a label or symbol: its value and where it is defined, or that no label defines it; on a
+// number of an operand: its value; elsewhere on a line: the line's address and bytes, or the value
+// of an equ or set line, from the listing; else null. In markdown or plain text, as the client
+// takes it.
 void hover(const json &id, const json &params) {
   spot s;
   if (!spotat(params, s)) return reply(id, nullptr);
   const asmresult &r = *s.r;
-  std::string md;
+  const srcfile &f = r.files[s.file];
+  const auto k = std::upper_bound(f.lines.begin(), f.lines.end(), s.off) - f.lines.begin();
+  std::string text;
+  uint16_t v;
   if (s.occ) {
     auto lab = r.labels.find(s.occ->key);
-    if (lab == r.labels.end()) return reply(id, nullptr);
-    md = "**" + s.occ->key + "** = `" + hex4(lab->second.value) + "` (" +
-         std::to_string(lab->second.value) + "), defined in " + wherestr(r, lab->second.defln);
+    if (lab == r.labels.end()) {
+      text = strong(s.occ->key) + ": " + korlin::errmsg[korlin::E_UNDEF];
+    } else {
+      text = strong(s.occ->key) + " = " + code(hex4(lab->second.value)) + " (" + std::to_string(lab->second.value) +
+             "), defined in " + wherestr(r, lab->second.defln);
+    }
+  } else if (k > 0 && numberat(f, uint32_t(k - 1), s.off, v)) {
+    text = valuetext(v);
   } else {
-    const srcfile &f = r.files[s.file];
-    auto k = std::upper_bound(f.lines.begin(), f.lines.end(), s.off) - f.lines.begin();
     if (k == 0) return reply(id, nullptr);
     uint64_t ln = f.first + uint64_t(k);
     if (ln >= r.listing.size() || !r.listing[ln].present) return reply(id, nullptr);
     const listinfo &li = r.listing[ln];
     if (li.value) {
-      md = "value `" + hex4(li.addr) + "`";
+      text = "value " + code(hex4(li.addr));
     } else {
-      md = "`" + hex4(li.addr) + "`";
+      text = code(hex4(li.addr));
       std::vector<uint8_t> bytes;
       if (!li.bytes.empty()) {
-        md += ":";
+        text += ":";
         for (size_t i = 0; i + 1 < li.bytes.size(); i += 2) {
-          md += " " + li.bytes.substr(i, 2);
+          text += " " + li.bytes.substr(i, 2);
           bytes.push_back(uint8_t(korlin::chdigit[uint8_t(li.bytes[i])] << 4 | korlin::chdigit[uint8_t(li.bytes[i + 1])]));
         }
       }
@@ -579,12 +842,12 @@ void hover(const json &id, const json &params) {
       for (const part &p : lineparts(f.text.data() + from, to - from))
         if (p.field == F_OPERATION && p.style == S_OPERATION) {
           std::string c = cycles(bytes);
-          if (!c.empty()) md += ", " + c;
+          if (!c.empty()) text += ", " + c;
         }
     }
-    md += " (line " + std::to_string(ln) + " of the listing)";
+    text += " (line " + std::to_string(ln) + " of the listing)";
   }
-  reply(id, {{"contents", {{"kind", "markdown"}, {"value", md}}}});
+  reply(id, {{"contents", {{"kind", markdown ? "markdown" : "plaintext"}, {"value", text}}}});
 }
 
 // The label field that defines the label or symbol at the position, or null.
@@ -624,6 +887,24 @@ void references(const json &id, const json &params) {
   reply(id, placesof(s.keys, s.occ->key, decl, nullptr, ""));
 }
 
+// The places of the label or symbol at the position in its document, in the document's first
+// program: its definitions as written to, its uses as read.
+void highlight(const json &id, const json &params) {
+  spot s;
+  if (!spotat(params, s) || !s.occ) return reply(id, json::array());
+  const asmresult &r = *s.r;
+  const std::string &path = r.files[s.file].path;
+  startcache sc(r);
+  json out = json::array();
+  std::set<uint32_t> seen;
+  for (const occurrence &o : r.occ) {
+    if (o.key != s.occ->key || r.files[o.file].path != path || !seen.insert(o.from).second) continue;
+    out.push_back({{"range", rangeof(r.files[o.file], sc.of(o.file), o.from, o.to)},
+                   {"kind", o.def ? HIGHLIGHT_WRITE : HIGHLIGHT_READ}});
+  }
+  reply(id, out);
+}
+
 // Why name cannot be a label ("" when it can): a label that operands can name is a symbol of at
 // most 8 characters, and no register name.
 std::string badlabel(const std::string &name) {
@@ -639,26 +920,52 @@ std::string badlabel(const std::string &name) {
   return "";
 }
 
-// A workspace edit that renames the label at the position in every file of the document's
-// programs, or ERR_REQUEST_FAILED with the reason: no label there, a name that cannot be a label,
-// or one that another label of those programs has.
+// The programs that renaming name key, started in the programs keys, must edit to leave each
+// assembling as before: those, and every program that holds a file where one of them has the name,
+// taken in until no more come (a shared file's edit changes each program that holds it).
+std::vector<std::string> renamescope(std::vector<std::string> keys, const std::string &key) {
+  std::set<std::string> in(keys.begin(), keys.end()), files;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const asmresult &r = ensure(keys[i]);
+    for (const occurrence &o : r.occ) {
+      if (o.key != key || !files.insert(r.files[o.file].path).second) continue;
+      for (const std::string &k : programsof(r.files[o.file].path))
+        if (in.insert(k).second) keys.push_back(k);
+    }
+  }
+  return keys;
+}
+
+// A workspace edit that renames the label at the position in every file of every program the
+// rename reaches (renamescope), or ERR_REQUEST_FAILED with the reason: no label there, a name that
+// cannot be a label, or one that one of those programs has already, as a label or as a name of
+// its sources that no label defines.
 void rename(const json &id, const json &params) {
   spot s;
   std::string name = strof(params, "newName");
-  if (!spotat(params, s) || !s.occ || !s.r->labels.count(s.occ->key))
+  if (!spotat(params, s) || !s.occ || std::none_of(s.keys.begin(), s.keys.end(), [&](const std::string &k) {
+        return ensure(k).labels.count(s.occ->key) > 0;
+      }))
     return fail(id, ERR_REQUEST_FAILED, "No label here to rename");
   std::string why = badlabel(name);
   if (!why.empty()) return fail(id, ERR_REQUEST_FAILED, "'" + name + "' cannot be a label: " + why);
-  std::string nk = labelkey(name.data(), uint32_t(name.size()));
-  for (const std::string &k : s.keys) {
+  const std::string key = s.occ->key, nk = labelkey(name.data(), uint32_t(name.size()));
+  const std::vector<std::string> scope = renamescope(s.keys, key);
+  for (const std::string &k : scope) {
+    if (nk == key) break;
     const asmresult &r = ensure(k);
+    const std::string in = scope.size() > 1 ? " (program \"" + programname(known[k]) + "\")" : "";
     auto lab = r.labels.find(nk);
-    if (nk != s.occ->key && lab != r.labels.end())
-      return fail(id, ERR_REQUEST_FAILED, "'" + name + "' would clash with the label " + nk +
-                                              " defined in " + wherestr(r, lab->second.defln));
+    if (lab != r.labels.end())
+      return fail(id, ERR_REQUEST_FAILED, "'" + name + "' would clash with the label " + nk + " defined in " +
+                                              wherestr(r, lab->second.defln) + in);
+    auto use = std::find_if(r.occ.begin(), r.occ.end(), [&](const occurrence &o) { return o.key == nk; });
+    if (use != r.occ.end())
+      return fail(id, ERR_REQUEST_FAILED, "'" + name + "' would clash with " + nk + " used in " + wherestr(r, use->ln) +
+                                              in + ", which no label defines: it would name this label there");
   }
   std::map<std::string, json> edits;
-  placesof(s.keys, s.occ->key, true, &edits, name);
+  placesof(scope, key, true, &edits, name);
   reply(id, {{"changes", edits}});
 }
 
@@ -692,7 +999,7 @@ void docsymbols(const json &id, const json &params) {
       auto lab = r.labels.find(o.key);
       uint32_t k = uint32_t(o.ln - f.first - 1), from, to;
       linerange(f, k, from, to);
-      json sym = {{"name", f.text.substr(o.from, o.to - o.from)},
+      json sym = {{"name", editortext(f.text.substr(o.from, o.to - o.from), f.bytewise)},
                   {"kind", symkind(r, o)},
                   {"range", rangeof(f, starts, from, to)},
                   {"selectionRange", rangeof(f, starts, o.from, o.to)}};
@@ -722,7 +1029,7 @@ void wssymbols(const json &id, const json &params) {
       if (!q.empty() && o.key.find(q) == std::string::npos) continue;
       const srcfile &f = r.files[o.file];
       if (!seen.insert({f.path, o.from}).second) continue;
-      out.push_back({{"name", f.text.substr(o.from, o.to - o.from)},
+      out.push_back({{"name", editortext(f.text.substr(o.from, o.to - o.from), f.bytewise)},
                      {"kind", symkind(r, o)},
                      {"location", {{"uri", uriof(f.path)},
                                    {"range", rangeof(f, sc.of(o.file), o.from, o.to)}}}});
@@ -731,16 +1038,44 @@ void wssymbols(const json &id, const json &params) {
   reply(id, out);
 }
 
+// The instructions besides the branches whose operand is a place in the code.
+constexpr const char *jumps[] = {"jsr", "jmp"};
+// How far up completion looks for an operation field whose case it follows.
+constexpr uint32_t CASELINES = 200;
+
+// Whether the n bytes at p, holding letters, are all upper case (else lower case is taken).
+bool uppercase(const char *p, uint32_t n, bool &any) {
+  bool lower = false, upper = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    lower = lower || (korlin::chis(uint8_t(p[i]), korlin::CH_LETTER) && korlin::chupper[uint8_t(p[i])] != uint8_t(p[i]));
+    upper = upper || (korlin::chis(uint8_t(p[i]), korlin::CH_LETTER) && korlin::chlower[uint8_t(p[i])] != uint8_t(p[i]));
+  }
+  any = lower || upper;
+  return upper && !lower;
+}
+
+// w in upper case when upper is true, else as it is (the table's names are lower case).
+std::string incase(std::string w, bool upper) {
+  if (upper)
+    for (char &c : w) c = char(korlin::chupper[uint8_t(c)]);
+  return w;
+}
+
 // By the field the cursor ends: in the operation field every mnemonic and pseudo-operation;
 // in the operand field of an operation that takes one the registers, and the program's labels
-// unless the operand is a register list; nothing in a label, a comment or a comment line.
+// unless the operand is a register list (labels first for a branch, jsr or jmp); nothing in a
+// label, a comment or a comment line. Mnemonics come in the case being typed, else in that of the
+// nearest operation above; registers in that of the line's operation; each item replaces the
+// whole word at the cursor.
 void completion(const json &id, const json &params) {
-  std::string path = docpath(params), text;
+  std::string path = docpath(params);
+  srcfile src;
   position pos;
-  if (path.empty() || !positionin(params, pos) || !textof(path, text)) return reply(id, json::array());
+  if (path.empty() || !positionin(params, pos) || !sourceof(path, src)) return reply(id, json::array());
+  const std::string &text = src.text;
   std::vector<uint32_t> starts = linestarts(text);
   if (pos.line >= starts.size()) return reply(id, json::array());
-  uint32_t ls = starts[pos.line], off = offsetat(text, starts, pos);
+  uint32_t ls = starts[pos.line], off = offsetat(text, starts, pos, src.bytewise);
   const char *line = text.data() + ls;
   uint32_t n = off - ls;
   // The field that the text before the cursor ends in.
@@ -750,31 +1085,293 @@ void completion(const json &id, const json &params) {
   bool afterblank = n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\t');
   if (n == 0 || (field == F_LABEL && !afterblank)) return reply(id, json::array());
   if (afterblank) field = field == F_LABEL ? F_OPERATION : field == F_OPERATION ? F_OPERAND : F_COMMENT;
+  if (field != F_OPERATION && field != F_OPERAND) return reply(id, json::array());
+  // The word at the cursor, which an item replaces: the operation field's text, or the symbol of
+  // the operand (its "." and "$" too).
+  const uint32_t lineend = pos.line + 1 < starts.size() ? starts[pos.line + 1] - 1 : uint32_t(text.size());
+  auto inword = [&](uint32_t i) {
+    const uint8_t c = uint8_t(text[i]);
+    return field == F_OPERATION ? c != ' ' && c != '\t' && c != '\r' && c != '\n' : korlin::chis(c, korlin::CH_SYM);
+  };
+  uint32_t a = off, b = off;
+  while (a > ls && inword(a - 1)) --a;
+  while (b < lineend && inword(b)) ++b;
+  const json range = rangeof(src, starts, a, b);
+  // The case: in the operation field the word's so far, else that of the operation of this line
+  // (in the operand field: labels in it are often of another case) or of the nearest one above.
+  bool any = false, upper = field == F_OPERATION && uppercase(text.data() + a, off - a, any);
+  for (uint32_t l = pos.line + 1; !any && l-- > 0 && pos.line - l <= CASELINES;) {
+    const uint32_t e = l + 1 < starts.size() ? starts[l + 1] - 1 : uint32_t(text.size());
+    for (const part &p : l == pos.line ? parts : lineparts(text.data() + starts[l], e - starts[l]))
+      if (p.field == F_OPERATION && (p.style == S_OPERATION || p.style == S_PSEUDO))
+        upper = uppercase(text.data() + starts[l] + p.from, p.to - p.from, any);
+  }
+  auto item = [&](const std::string &name, int kind, const std::string &detail, const std::string &sort) {
+    return json{{"label", name}, {"kind", kind}, {"detail", detail}, {"sortText", sort + name},
+                {"textEdit", {{"range", range}, {"newText", name}}}};
+  };
   json items = json::array();
   if (field == F_OPERATION) {
     for (const opname &o : operations())
-      items.push_back({{"label", o.name}, {"kind", COMPLETION_KEYWORD},
-                       {"detail", o.info.pseudo ? "pseudo-operation" : "instruction"}});
-  } else if (field == F_OPERAND) {
+      items.push_back(item(incase(o.name, upper), COMPLETION_KEYWORD, o.info.pseudo ? "pseudo-operation" : "instruction", ""));
+  } else {
     // Only where the operation takes an operand.
     auto op = std::find_if(parts.begin(), parts.end(), [](const part &p) { return p.field == F_OPERATION; });
     if (op == parts.end()) return reply(id, json::array());
     opinfo info = operationof(line + op->from, op->to - op->from);
     if (info.kind != K_OPERAND && info.kind != K_REGISTERS) return reply(id, json::array());
-    for (const char *r : registers) items.push_back({{"label", r}, {"kind", COMPLETION_VARIABLE}, {"detail", "register"}});
+    const std::string opname = labelkey(line + op->from, op->to - op->from);
+    bool place = info.cls == korlin::C_BRANCH || info.cls == korlin::C_LBRANCH;
+    for (const char *j : jumps) place = place || opname == labelkey(j, uint32_t(std::strlen(j)));
+    const std::string regsort = place ? "1" : "0", labsort = place ? "0" : "1";
+    for (const char *r : registers) items.push_back(item(incase(r, upper), COMPLETION_VARIABLE, "register", regsort));
     if (info.kind == K_OPERAND) {
       const asmresult &r = ensure(programsof(path)[0]);
       std::set<std::string> seen;
       for (const occurrence &o : r.occ) {
         auto lab = r.labels.find(o.key);
         if (!o.def || lab == r.labels.end() || !seen.insert(o.key).second) continue;
-        items.push_back({{"label", r.files[o.file].text.substr(o.from, o.to - o.from)},
-                         {"kind", COMPLETION_CONSTANT},
-                         {"detail", hex4(lab->second.value)}});
+        const srcfile &f = r.files[o.file];
+        items.push_back(item(editortext(f.text.substr(o.from, o.to - o.from), f.bytewise), COMPLETION_CONSTANT,
+                             hex4(lab->second.value), labsort));
       }
     }
   }
   reply(id, {{"isIncomplete", false}, {"items", items}});
+}
+
+// Code actions.
+
+// The file names that korlin's sources go by, as editors know them.
+constexpr const char *sourceexts[] = {".asm", ".a09", ".s09"};
+constexpr size_t FOLDERMAX = 256;  // sources of a folder looked through for a label at most
+constexpr size_t EDITSMAX = 2;     // steps apart that a name may be from the mnemonic it suggests
+constexpr size_t SUGGESTMAX = 3;   // mnemonics suggested for an unknown one at most
+
+// The steps from a to b, each the insertion, deletion or change of a character or the swap of two
+// neighbours.
+size_t distance(const std::string &a, const std::string &b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The mnemonics and pseudo-operations nearest to the unknown operation op (lower case): those the
+// fewest steps away, at most EDITSMAX steps and fewer than op has characters, in table order.
+std::vector<std::string> nearest(const std::string &op) {
+  std::vector<std::string> out;
+  size_t best = EDITSMAX + 1;
+  for (const opname &o : operations()) {
+    const size_t d = distance(op, o.name);
+    if (d > best || d >= op.size()) continue;
+    if (d < best) out.clear();
+    best = d;
+    out.push_back(o.name);
+  }
+  if (out.size() > SUGGESTMAX) out.resize(SUGGESTMAX);
+  return out;
+}
+
+// Whether name is that of a source file.
+bool issource(const std::string &name) {
+  for (const char *e : sourceexts) {
+    const size_t n = std::strlen(e);
+    if (name.size() > n && name.compare(name.size() - n, n, e) == 0) return true;
+  }
+  return false;
+}
+
+// Whether the label field of a line of the source at path defines key.
+bool defines(const std::string &path, const std::string &key) {
+  srcfile f;
+  if (!sourceof(path, f)) return false;
+  f.lines = readerlines(f.text);
+  std::vector<part> parts;
+  for (uint32_t k = 0; k < f.lines.size(); ++k) {
+    uint32_t from, to;
+    linerange(f, k, from, to);
+    lineparts(f.text.data() + from, to - from, parts);
+    if (!parts.empty() && parts[0].style == S_LABEL &&
+        labelkey(f.text.data() + from + parts[0].from, parts[0].to - parts[0].from) == key)
+      return true;
+  }
+  return false;
+}
+
+// The argument that names the source at path on a korlin command line run in folder dir: its
+// path from dir, without ".asm" where korlin appends it; "" when the line of korlin.programs
+// cannot hold it (a blank or "#" in it).
+std::string argumentof(const std::string &path, const std::string &dir) {
+  const std::string under = dir == "/" ? dir : dir + "/";
+  if (path.compare(0, under.size(), under) != 0) return "";
+  std::string arg = path.substr(under.size());
+  if (arg.empty() || arg.find_first_of(" \t\r#") != std::string::npos) return "";
+  const std::string stem = arg.size() > 4 ? arg.substr(0, arg.size() - 4) : "";
+  return !stem.empty() && sourcename(stem) == arg ? stem : arg;
+}
+
+// A source of program p's folder (or of its first file's folder) that defines key and is not in
+// p: its path, or "".
+std::string definer(const program &p, const std::string &key) {
+  std::vector<std::string> dirs{p.dir};
+  if (!p.files.empty() && dirof(p.files[0]) != p.dir) dirs.push_back(dirof(p.files[0]));
+  for (const std::string &dir : dirs) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (auto it = std::filesystem::directory_iterator(dir, ec);
+         !ec && it != std::filesystem::directory_iterator() && names.size() < FOLDERMAX; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (issource(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+      const std::string path = normalpath(dir + "/" + name);
+      if (std::find(p.files.begin(), p.files.end(), path) == p.files.end() && !argumentof(path, p.dir).empty() &&
+          defines(path, key))
+        return path;
+    }
+  }
+  return "";
+}
+
+// The edit that adds the source at path to program p's command line in korlin.programs: at the end
+// of its line; for a lone program, a new line of its file and that source (korlin.programs made
+// when it is not there and the client can make files). Null when there is none.
+json addtoprogram(const program &p, const std::string &path) {
+  const std::string arg = argumentof(path, p.dir), list = programsfile(p.dir);
+  if (arg.empty()) return nullptr;
+  auto insert = [](const std::string &uri, const json &at, const std::string &text) {
+    return json{{"changes", {{uri, {{{"range", {{"start", at}, {"end", at}}}, {"newText", text}}}}}}};
+  };
+  if (p.line >= 0) return insert(uriof(list), programsrange(p, int(p.args.size()) - 1)["end"], " " + arg);
+  const std::string self = argumentof(p.files[0], p.dir);
+  if (self.empty()) return nullptr;
+  std::string text;
+  if (rawtext(list, text)) {
+    position end = positionof(text, linestarts(text), uint32_t(text.size()));
+    return insert(uriof(list), {{"line", end.line}, {"character", end.col}},
+                  (text.empty() || text.back() == '\n' ? "" : "\n") + self + " " + arg + "\n");
+  }
+  if (!createfiles) return nullptr;
+  const json top = {{"line", 0}, {"character", 0}};
+  return {{"documentChanges",
+           {{{"kind", "create"}, {"uri", pathtouri(list)}},
+            {{"textDocument", {{"uri", pathtouri(list)}, {"version", nullptr}}},
+             {"edits", {{{"range", {{"start", top}, {"end", top}}}, {"newText", self + " " + arg + "\n"}}}}}}}};
+}
+
+// The operation field of reader line k of file f: its byte range in the text, false when the line
+// has none.
+bool operationfield(const srcfile &f, uint32_t k, uint32_t &from, uint32_t &to) {
+  uint32_t a, b;
+  linerange(f, k, a, b);
+  for (const part &p : lineparts(f.text.data() + a, b - a))
+    if (p.field == F_OPERATION) {
+      from = a + p.from;
+      to = a + p.to;
+      return true;
+    }
+  return false;
+}
+
+// Quick fixes for korlin's errors on the lines of params.range of the document, in each program
+// that holds it: for an unknown opcode the nearest mnemonics; for a short branch out of range its
+// long form; for an undefined label that a source of the program's folder defines, that source
+// added to the program in korlin.programs.
+void codeactions(const json &id, const json &params) {
+  std::string path = docpath(params);
+  const json &range = member(params, "range");
+  const int64_t first = intof(member(range, "start"), "line", -1), last = intof(member(range, "end"), "line", -1);
+  json out = json::array();
+  if (path.empty() || first < 0 || last < first) return reply(id, out);
+  std::set<std::string> titles;
+  for (const std::string &key : programsof(path)) {
+    const asmresult &r = ensure(key);
+    startcache sc(r);
+    for (const asmerror &e : r.errors) {
+      uint32_t fi, k, from, to;
+      if (!locateline(r, e.ln, fi, k) || r.files[fi].path != path) continue;
+      const srcfile &f = r.files[fi];
+      const std::vector<uint32_t> &starts = sc.of(fi);
+      const uint32_t line = positionof(f.text, starts, f.lines[k], f.bytewise).line;
+      if (line < first || line > last) continue;
+      errrange(r, f, k, e.text, from, to);
+      const json diag = {{"severity", SEVERITY_ERROR}, {"source", "korlin"}, {"message", e.text},
+                         {"range", rangeof(f, starts, from, to)}};
+      // An action that replaces bytes a..b of the line with text.
+      auto action = [&](const std::string &title, uint32_t a, uint32_t b, const std::string &text) {
+        if (!titles.insert(title).second) return;
+        json edit = {{"changes", {{uriof(path), {{{"range", rangeof(f, starts, a, b)}, {"newText", text}}}}}}};
+        out.push_back({{"title", title}, {"kind", "quickfix"}, {"diagnostics", {diag}}, {"edit", edit}});
+      };
+      uint32_t a, b;
+      if (e.text == korlin::errmsg[korlin::E_OPCODE] && operationfield(f, k, a, b)) {
+        const std::string op = f.text.substr(a, b - a);
+        bool any;
+        const bool upper = uppercase(op.data(), uint32_t(op.size()), any);
+        std::string lower = op;
+        for (char &c : lower) c = char(korlin::chlower[uint8_t(c)]);
+        for (const std::string &n : nearest(lower))
+          action("did you mean " + incase(n, upper) + "?", a, b, incase(n, upper));
+      } else if (e.text == korlin::errmsg[korlin::E_RANGE] && operationfield(f, k, a, b) &&
+                 operationof(f.text.data() + a, b - a).cls == korlin::C_BRANCH) {
+        const std::string op = f.text.substr(a, b - a);
+        bool any;
+        const std::string longop = incase("l", uppercase(op.data(), uint32_t(op.size()), any)) + op;
+        if (operationof(longop.data(), uint32_t(longop.size())).cls == korlin::C_LBRANCH)
+          action("use the long branch " + longop, a, b, longop);
+      } else if (e.text == korlin::errmsg[korlin::E_UNDEF]) {
+        const program &p = known[key];
+        const std::string src = definer(p, labelkey(f.text.data() + from, to - from));
+        json edit = src.empty() ? json(nullptr) : addtoprogram(p, src);
+        const std::string title = "add " + src.substr(src.find_last_of('/') + 1) + " to the program \"" + programname(p) +
+                                  "\" in " + PROGRAMSFILE;
+        if (!edit.is_null() && titles.insert(title).second)
+          out.push_back({{"title", title}, {"kind", "quickfix"}, {"diagnostics", {diag}}, {"edit", edit}});
+      }
+    }
+  }
+  reply(id, out);
+}
+
+// Inlay hints: with address hints on, at the end of each line of params.range that holds a label
+// or an operation, the address the listing gives it.
+void inlayhints(const json &id, const json &params) {
+  std::string path = docpath(params);
+  const json &range = member(params, "range");
+  const int64_t first = intof(member(range, "start"), "line", -1), last = intof(member(range, "end"), "line", -1);
+  json out = json::array();
+  if (!addresshints || path.empty() || first < 0 || last < first) return reply(id, out);
+  const asmresult &r = ensure(programsof(path)[0]);
+  auto it = std::find_if(r.files.begin(), r.files.end(), [&](const srcfile &f) { return f.path == path; });
+  if (it == r.files.end()) return reply(id, out);
+  const srcfile &f = *it;
+  const std::vector<uint32_t> starts = linestarts(f.text);
+  if (uint64_t(first) >= starts.size()) return reply(id, out);
+  const uint64_t lo = starts[size_t(first)],
+                 hi = uint64_t(last) + 1 < starts.size() ? starts[size_t(last) + 1] : uint64_t(f.text.size()) + 1;
+  std::vector<part> parts;
+  for (auto l = std::lower_bound(f.lines.begin(), f.lines.end(), uint32_t(lo)); l != f.lines.end() && *l < hi; ++l) {
+    const uint32_t k = uint32_t(l - f.lines.begin());
+    const uint64_t ln = f.first + k + 1;
+    if (ln >= r.listing.size() || !r.listing[ln].present || r.listing[ln].value) continue;
+    uint32_t from, to;
+    linerange(f, k, from, to);
+    lineparts(f.text.data() + from, to - from, parts);
+    if (std::none_of(parts.begin(), parts.end(), [](const part &p) { return p.field == F_LABEL || p.field == F_OPERATION; }))
+      continue;
+    position end = positionof(f.text, starts, to, f.bytewise);
+    out.push_back({{"position", {{"line", end.line}, {"character", end.col}}},
+                   {"label", hex4(r.listing[ln].addr)},
+                   {"paddingLeft", true}});
+  }
+  reply(id, out);
 }
 
 // The token type of each part style (T_ codes), T_NONE for parts that get no token.
@@ -800,24 +1397,27 @@ constexpr uint8_t styletokens[S_IGNORED + 1] = {
 };
 // clang-format on
 
-// The parts of every line of the document as tokens of the legend (lineparts: the page's split).
-void semantictokens(const json &id, const json &params) {
-  std::string path = docpath(params), text;
-  if (path.empty() || !textof(path, text)) return reply(id, {{"data", json::array()}});
+// The tokens of the editor lines first to last (included) of a source, as the legend's numbers:
+// the parts of each line (lineparts: the page's split), each relative to the one before, the first
+// to the start of the text.
+std::vector<uint32_t> tokensof(const srcfile &src, const std::vector<uint32_t> &starts, uint32_t first, uint32_t last) {
+  const std::string &text = src.text;
   std::vector<uint32_t> data;
-  std::vector<uint32_t> starts = linestarts(text);
+  std::vector<part> parts;
   uint32_t prevline = 0, prevcol = 0;
-  for (uint32_t l = 0; l < starts.size(); ++l) {
+  for (uint32_t l = first; l <= last && l < starts.size(); ++l) {
     uint32_t from = starts[l];
     uint32_t to = l + 1 < starts.size() ? starts[l + 1] - 1 : uint32_t(text.size());
     if (to > from && text[to - 1] == '\r') --to;
     const char *line = text.data() + from;
-    bool ascii = std::all_of(line, line + (to - from), [](char c) { return uint8_t(c) < 0x80; });
-    for (const part &p : lineparts(line, to - from)) {
+    // Columns are bytes but for the characters of more than one byte of a UTF-8 text.
+    const bool bytecols = src.bytewise || std::all_of(line, line + (to - from), [](char c) { return uint8_t(c) < 0x80; });
+    lineparts(line, to - from, parts);
+    for (const part &p : parts) {
       uint8_t t = styletokens[p.style];
       if (t == T_NONE) continue;
       uint32_t a = p.from, b = p.to;
-      if (!ascii) {
+      if (!bytecols) {
         a = positionof(text, starts, from + p.from).col;
         b = positionof(text, starts, from + p.to).col;
       }
@@ -828,16 +1428,44 @@ void semantictokens(const json &id, const json &params) {
       prevcol = a;
     }
   }
-  // Written out directly: a large file has hundreds of thousands of numbers.
+  return data;
+}
+
+// Answers request id with the tokens data, written out directly: a large file has hundreds of
+// thousands of numbers.
+void replytokens(const json &id, const std::vector<uint32_t> &data) {
   std::string out = "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"result\":{\"data\":[";
-  out.reserve(out.size() + data.size() * 4 + 4);
-  char num[16];
+  out.reserve(out.size() + data.size() * 3 + 4);
+  char num[12];
   for (size_t i = 0; i < data.size(); ++i) {
-    int n = std::snprintf(num, sizeof num, i ? ",%u" : "%u", data[i]);
-    out.append(num, size_t(n));
+    if (i) out += ',';
+    char *e = num + sizeof num, *q = e;
+    uint32_t v = data[i];
+    do *--q = char('0' + v % 10);
+    while ((v /= 10) != 0);
+    out.append(q, size_t(e - q));
   }
   out += "]}}";
   if (sendout) sendout(frameout(out));
+}
+
+// The tokens of every line of the document.
+void semantictokens(const json &id, const json &params) {
+  std::string path = docpath(params);
+  srcfile src;
+  if (path.empty() || !sourceof(path, src)) return reply(id, {{"data", json::array()}});
+  replytokens(id, tokensof(src, linestarts(src.text), 0, UINT32_MAX));
+}
+
+// The tokens of the lines of params.range.
+void semantictokensrange(const json &id, const json &params) {
+  std::string path = docpath(params);
+  srcfile src;
+  const json &range = member(params, "range");
+  const int64_t first = intof(member(range, "start"), "line", -1), last = intof(member(range, "end"), "line", -1);
+  if (path.empty() || first < 0 || last < first || !sourceof(path, src)) return reply(id, {{"data", json::array()}});
+  replytokens(id, tokensof(src, linestarts(src.text), uint32_t(std::min<int64_t>(first, UINT32_MAX)),
+                           uint32_t(std::min<int64_t>(last, UINT32_MAX))));
 }
 
 // The methods: name, whether it is a request (answered) or a notification, and the handler.
@@ -863,7 +1491,13 @@ constexpr method methods[] = {
     {"textDocument/documentSymbol", true, docsymbols},
     {"workspace/symbol", true, wssymbols},
     {"textDocument/completion", true, completion},
+    {"textDocument/documentHighlight", true, highlight},
+    {"textDocument/codeAction", true, codeactions},
+    {"textDocument/inlayHint", true, inlayhints},
+    {"workspace/didChangeConfiguration", false, configuration},
+    {"workspace/didChangeWorkspaceFolders", false, folders},
     {"textDocument/semanticTokens/full", true, semantictokens},
+    {"textDocument/semanticTokens/range", true, semantictokensrange},
 };
 // clang-format on
 

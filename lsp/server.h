@@ -44,6 +44,7 @@ enum : int {
   SYNC_INCREMENTAL = 2,
   SYMBOL_FUNCTION = 12, SYMBOL_VARIABLE = 13, SYMBOL_CONSTANT = 14,
   COMPLETION_VARIABLE = 6, COMPLETION_KEYWORD = 14, COMPLETION_CONSTANT = 21,
+  HIGHLIGHT_READ = 2, HIGHLIGHT_WRITE = 3,
 };
 
 constexpr int DEBOUNCE_MS = 30;  // quiet time after a change before the program is assembled
@@ -51,10 +52,13 @@ constexpr size_t WSMAX = 1000;   // workspace symbols in one answer at most
 
 using steady = std::chrono::steady_clock;
 
-// An open document: its URI as the client names it, its text and version.
+// An open document: its URI as the client names it, its text and version, and whether the file
+// holds it in an 8-bit encoding (its bytes on disk are no UTF-8), so that korlin reads one byte a
+// character.
 struct document {
   std::string uri, text;
   int64_t version = 0;
+  bool bytewise = false;
 };
 
 // The state. Each comment says who changes it.
@@ -66,6 +70,11 @@ extern std::unordered_map<std::string, program> known;      // every program see
 extern std::map<std::string, steady::time_point> dirty;  // programs to assemble, by when
 // The files whose diagnostics came from each program at its last run; publish.
 extern std::unordered_map<std::string, std::set<std::string>> diagfiles;
+extern std::vector<std::string> roots;  // the workspace's folders; initialize, workspace folders
+extern bool markdown;      // hover text in markdown, which the client takes; initialize
+extern bool addresshints;  // inlay hints of the listing's addresses; initialize, configuration
+extern bool hintrefresh;   // the client can be asked to fetch inlay hints again; initialize
+extern bool createfiles;   // the client's workspace edits can create files; initialize
 extern std::function<void(const std::string &)> sendout;  // writes one framed message
 extern std::vector<double> timings;  // milliseconds of each assembly and its diagnostics
 

@@ -181,7 +181,8 @@ TEST_F(ProtocolTest, EveryFeatureOnATwoFileProgram) {
   client c;
   // Before initialize a request is refused.
   EXPECT_EQ(c.request("textDocument/hover", at(prog, 3, 18))["error"]["code"], -32002);
-  json init = c.request("initialize", {{"processId", nullptr}, {"capabilities", json::object()}});
+  json init = c.request("initialize", {{"processId", nullptr},
+                                       {"capabilities", {{"textDocument", {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}}}}});
   json caps = init["result"]["capabilities"];
   for (const char *k : {"hoverProvider", "definitionProvider", "referencesProvider", "renameProvider",
                         "documentSymbolProvider", "workspaceSymbolProvider", "completionProvider",
@@ -344,7 +345,7 @@ TEST_F(ProtocolTest, BadInputGetsErrorsOrEmptyAnswers) {
   json dg = c.diagnostics(m);
   EXPECT_EQ(dg, json::array());
   json h = c.request("textDocument/hover", at(m, 999999, 14));
-  EXPECT_EQ(h["result"]["contents"]["value"].get<std::string>().substr(0, 11), "**L999999**");
+  EXPECT_EQ(h["result"]["contents"]["value"].get<std::string>().substr(0, 10), "L999999 = ");
   // The input ends without shutdown or exit: the server ends, with status 1.
   close(c.to);
   c.to = -1;
@@ -371,7 +372,7 @@ TEST_F(ProtocolTest, ProgramsFollowKorlinPrograms) {
   c.notify("textDocument/didChange", {{"textDocument", {{"uri", kp}, {"version", 2}}}, {"contentChanges", {{{"text", "lib prog\n"}}}}});
   EXPECT_EQ(c.diagnostics(prog), json::array());
   json h = c.request("textDocument/hover", at(prog, 3, 18));
-  EXPECT_EQ(h["result"]["contents"]["value"], "**PUTS** = `$0000` (0), defined in lib.asm line 1");
+  EXPECT_EQ(h["result"]["contents"]["value"], "PUTS = $0000 (0), defined in lib.asm line 1");
   // Closing the last open file of a program clears its diagnostics.
   c.notify("textDocument/didChange", {{"textDocument", {{"uri", prog}, {"version", 2}}},
                                       {"contentChanges", {{{"range", range(1, 8, 1, 11)}, {"text", "orgx"}}}}});
