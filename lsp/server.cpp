@@ -1163,7 +1163,8 @@ size_t distance(const std::string &a, const std::string &b) {
 }
 
 // The mnemonics and pseudo-operations nearest to the unknown operation op (lower case): those the
-// fewest steps away, at most EDITSMAX steps and fewer than op has characters, in table order.
+// fewest steps away, at most EDITSMAX steps and fewer than op has characters; those that begin as
+// op does the longest way first, else in table order.
 std::vector<std::string> nearest(const std::string &op) {
   std::vector<std::string> out;
   size_t best = EDITSMAX + 1;
@@ -1174,6 +1175,12 @@ std::vector<std::string> nearest(const std::string &op) {
     best = d;
     out.push_back(o.name);
   }
+  auto common = [&op](const std::string &n) {
+    size_t i = 0;
+    while (i < n.size() && i < op.size() && n[i] == op[i]) ++i;
+    return i;
+  };
+  std::stable_sort(out.begin(), out.end(), [&](const std::string &a, const std::string &b) { return common(a) > common(b); });
   if (out.size() > SUGGESTMAX) out.resize(SUGGESTMAX);
   return out;
 }
@@ -1305,10 +1312,10 @@ void codeactions(const json &id, const json &params) {
       const json diag = {{"severity", SEVERITY_ERROR}, {"source", "korlin"}, {"message", e.text},
                          {"range", rangeof(f, starts, from, to)}};
       // An action that replaces bytes a..b of the line with text.
-      auto action = [&](const std::string &title, uint32_t a, uint32_t b, const std::string &text) {
+      auto action = [&](const std::string &title, uint32_t a, uint32_t b, const std::string &text, bool preferred) {
         if (!titles.insert(title).second) return;
         json edit = {{"changes", {{uriof(path), {{{"range", rangeof(f, starts, a, b)}, {"newText", text}}}}}}};
-        out.push_back({{"title", title}, {"kind", "quickfix"}, {"diagnostics", {diag}}, {"edit", edit}});
+        out.push_back({{"title", title}, {"kind", "quickfix"}, {"diagnostics", {diag}}, {"isPreferred", preferred}, {"edit", edit}});
       };
       uint32_t a, b;
       if (e.text == korlin::errmsg[korlin::E_OPCODE] && operationfield(f, k, a, b)) {
@@ -1317,15 +1324,16 @@ void codeactions(const json &id, const json &params) {
         const bool upper = uppercase(op.data(), uint32_t(op.size()), any);
         std::string lower = op;
         for (char &c : lower) c = char(korlin::chlower[uint8_t(c)]);
-        for (const std::string &n : nearest(lower))
-          action("did you mean " + incase(n, upper) + "?", a, b, incase(n, upper));
+        const std::vector<std::string> names = nearest(lower);
+        for (const std::string &n : names)
+          action("did you mean " + incase(n, upper) + "?", a, b, incase(n, upper), n == names[0]);
       } else if (e.text == korlin::errmsg[korlin::E_RANGE] && operationfield(f, k, a, b) &&
                  operationof(f.text.data() + a, b - a).cls == korlin::C_BRANCH) {
         const std::string op = f.text.substr(a, b - a);
         bool any;
         const std::string longop = incase("l", uppercase(op.data(), uint32_t(op.size()), any)) + op;
         if (operationof(longop.data(), uint32_t(longop.size())).cls == korlin::C_LBRANCH)
-          action("use the long branch " + longop, a, b, longop);
+          action("use the long branch " + longop, a, b, longop, true);
       } else if (e.text == korlin::errmsg[korlin::E_UNDEF]) {
         const program &p = known[key];
         const std::string src = definer(p, labelkey(f.text.data() + from, to - from));
@@ -1333,7 +1341,7 @@ void codeactions(const json &id, const json &params) {
         const std::string title = "add " + src.substr(src.find_last_of('/') + 1) + " to the program \"" + programname(p) +
                                   "\" in " + PROGRAMSFILE;
         if (!edit.is_null() && titles.insert(title).second)
-          out.push_back({{"title", title}, {"kind", "quickfix"}, {"diagnostics", {diag}}, {"edit", edit}});
+          out.push_back({{"title", title}, {"kind", "quickfix"}, {"diagnostics", {diag}}, {"isPreferred", true}, {"edit", edit}});
       }
     }
   }

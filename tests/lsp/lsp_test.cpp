@@ -76,6 +76,58 @@ TEST(Programs, LinesArgumentsAndNames) {
   EXPECT_EQ(lone.line, -1);
 }
 
+// The folders whose korlin.programs may name a source: up to the outermost workspace folder that
+// holds it, its own alone outside every one.
+TEST(Programs, FoldersUpToTheWorkspace) {
+  struct row {
+    const char *path;
+    std::vector<std::string> roots, want;
+  };
+  const row rows[] = {
+      {"/w/ex/lib/board.asm", {"/w/ex"}, {"/w/ex/lib", "/w/ex"}},
+      {"/w/ex/lib/board.asm", {"/w/ex/", "/w/ex/lib"}, {"/w/ex/lib", "/w/ex"}},  // the outermost
+      {"/w/ex/board.asm", {"/w/ex"}, {"/w/ex"}},
+      {"/w/exe/board.asm", {"/w/ex"}, {"/w/exe"}},  // not inside: a name that only begins alike
+      {"/w/ex/board.asm", {}, {"/w/ex"}},
+      {"/a/b.asm", {"/"}, {"/a", "/"}},
+  };
+  for (const row &r : rows) EXPECT_EQ(programdirs(r.path, r.roots), r.want) << r.path;
+  std::vector<program> ps = parseprograms("/w", "  hexdump\tlib/board # x\n");
+  ASSERT_EQ(ps.size(), 1u);
+  EXPECT_EQ(ps[0].argat, (std::vector<uint32_t>{2, 10}));
+  EXPECT_EQ(programname(ps[0]), "hexdump lib/board");
+}
+
+// Which bytes are UTF-8, and the bytes of an 8-bit file that holds an editor's text.
+TEST(Text, EncodingsOfAFile) {
+  const std::pair<std::string, bool> utf8[] = {
+      {"plain", true},         {"\xC3\xA9t\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true},
+      {"\xE9t\xE9", false},    {"\xC0\x80", false},         {"\xED\xA0\x80", false},  // overlong, a surrogate
+      {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false},     {"\x80", false},  // above U+10FFFF, cut short
+  };
+  for (const auto &[text, valid] : utf8) EXPECT_EQ(isutf8(text), valid) << ::testing::PrintToString(text);
+  struct row {
+    std::string text, bytes;
+    std::vector<uint32_t> bad;  // from, n, code of each
+  };
+  const row rows[] = {
+      {"d\xC3\xA9j\xC3\xA0 \xC3\xBF", "d\xE9j\xE0 \xFF", {}},
+      {"a\xE2\x82\xAC" "b", "a?b", {1, 1, 0x20AC}},
+      {"\xF0\x9F\x98\x80z", "??z", {0, 2, 0x1F600}},  // two UTF-16 units, two bytes
+      {"x\xFFy", "x?y", {1, 1, 0xFFFD}},                // no UTF-8 at all
+  };
+  for (const row &r : rows) {
+    std::vector<nobyte> bad;
+    EXPECT_EQ(eightbit(r.text, bad), r.bytes);
+    std::vector<uint32_t> got;
+    for (const nobyte &b : bad) got.insert(got.end(), {b.from, b.n, b.code});
+    EXPECT_EQ(got, r.bad);
+  }
+  EXPECT_EQ(utf8of(0xE9) + utf8of(0x20AC) + utf8of(0x1F600) + utf8of('A'), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" "A");
+  EXPECT_EQ(editortext("\xE9t\xE9", true), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(editortext("\xE9", false), "\xE9");
+}
+
 TEST(Uri, PathsBothWays) {
   const std::pair<const char *, const char *> topath[] = {
       {"file:///a/b%20c/d%25.asm", "/a/b c/d%.asm"},
@@ -105,6 +157,15 @@ TEST(Text, PositionsInUtf16) {
   EXPECT_EQ(offsetat(t, s, {0, 99}), 2u);   // past the end of its line
   EXPECT_EQ(offsetat(t, s, {9, 0}), 12u);   // past the last line
   EXPECT_EQ(offsetat(t, s, {1, 3}), 6u);    // inside the emoji: before it
+  // The bytes of an 8-bit file: each one character of one unit.
+  const std::string b = "ab\r\n\xE9\xF0x\n";
+  s = linestarts(b);
+  for (row r : {row{2, 0, 2}, row{4, 1, 0}, row{5, 1, 1}, row{6, 1, 2}, row{7, 1, 3}, row{8, 2, 0}}) {
+    position p = positionof(b, s, r.off, true);
+    EXPECT_EQ(p.line, r.line) << r.off;
+    EXPECT_EQ(p.col, r.col) << r.off;
+    EXPECT_EQ(offsetat(b, s, p, true), r.off) << r.off;
+  }
 }
 
 // Cycle counts typed from the MC6809 datasheet's tables (base cycles, indexed-mode additions, one

@@ -1,142 +1,19 @@
-// korlin-lsp driven over its standard streams, as an editor drives it: a two-file program through
-// every method, then bad input of every kind. The server is the built program, in a process of its
-// own; every answer is waited for with a time limit, so a hang fails the test.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+// korlin-lsp driven over its standard streams, as an editor drives it (client.h): a two-file
+// program through every method, then bad input of every kind.
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
+#include <array>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "client.h"
 
-using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A running server and the client end of its streams.
-struct client {
-  pid_t pid = -1;
-  int to = -1, from = -1;
-  std::string in;            // bytes received and not yet taken
-  std::deque<json> notes;    // notifications received while waiting for an answer
-  int nextid = 1;
-
-  client() {
-    int a[2], b[2];
-    if (pipe(a) || pipe(b)) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(a[0], 0);
-      dup2(b[1], 1);
-      close(a[1]);
-      close(b[0]);
-      execl(KORLIN_LSP, KORLIN_LSP, static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    close(a[0]);
-    close(b[1]);
-    to = a[1];
-    from = b[0];
-  }
-  ~client() {
-    if (to >= 0) close(to);
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (from >= 0) close(from);
-  }
-  void raw(const std::string &bytes) {
-    for (size_t k = 0; k < bytes.size();) {
-      ssize_t w = write(to, bytes.data() + k, bytes.size() - k);
-      ASSERT_GT(w, 0);
-      k += size_t(w);
-    }
-  }
-  void send(const json &m) {
-    std::string b = m.dump();
-    raw("Content-Length: " + std::to_string(b.size()) + "\r\n\r\n" + b);
-  }
-  // The next message, or null after seconds without one.
-  json next(int seconds = 30) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-      size_t h = in.find("\r\n\r\n");
-      if (h != std::string::npos) {
-        size_t len = std::stoul(in.substr(in.find(':') + 1));
-        if (in.size() >= h + 4 + len) {
-          json m = json::parse(in.substr(h + 4, len));
-          in.erase(0, h + 4 + len);
-          return m;
-        }
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      pollfd p{from, POLLIN, 0};
-      if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) return nullptr;
-      char buf[65536];
-      ssize_t n = read(from, buf, sizeof buf);
-      if (n <= 0) return nullptr;
-      in.append(buf, size_t(n));
-    }
-  }
-  // Sends a request and waits for its answer.
-  json request(const std::string &method, const json &params, int seconds = 30) {
-    int id = nextid++;
-    send({{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}});
-    return answer(id, seconds);
-  }
-  json answer(const json &id, int seconds = 30) {
-    for (;;) {
-      json m = next(seconds);
-      if (m.is_null()) return {{"timeout", true}};
-      if (m.contains("id") && m["id"] == id && !m.contains("method")) return m;
-      notes.push_back(m);
-    }
-  }
-  void notify(const std::string &method, const json &params) {
-    send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
-  }
-  // The diagnostics next published for uri.
-  json diagnostics(const std::string &uri) {
-    for (;;) {
-      while (!notes.empty()) {
-        json m = notes.front();
-        notes.pop_front();
-        if (m["method"] == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri)
-          return m["params"]["diagnostics"];
-      }
-      json m = next();
-      if (m.is_null()) return {{"timeout", true}};
-      notes.push_back(m);
-    }
-  }
-  // The exit status, once the server has ended (-1 if it has not within 10 seconds).
-  int status() {
-    for (int i = 0; i < 1000; ++i) {
-      int st;
-      if (waitpid(pid, &st, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-      }
-      usleep(10000);
-    }
-    return -1;
-  }
-};
-
-json pos(int line, int ch) { return {{"line", line}, {"character", ch}}; }
-json range(int l1, int c1, int l2, int c2) { return {{"start", pos(l1, c1)}, {"end", pos(l2, c2)}}; }
 
 const char *const PROG =
     "* two files, one program\n"
@@ -172,8 +49,6 @@ struct ProtocolTest : ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 };
 
-json doc(const std::string &uri) { return {{"uri", uri}}; }
-json at(const std::string &uri, int line, int ch) { return {{"textDocument", doc(uri)}, {"position", pos(line, ch)}}; }
 
 }  // namespace
 
@@ -379,4 +254,302 @@ TEST_F(ProtocolTest, ProgramsFollowKorlinPrograms) {
   EXPECT_EQ(c.diagnostics(prog).size(), 1u);
   c.notify("textDocument/didClose", {{"textDocument", {{"uri", prog}}}});
   EXPECT_EQ(c.diagnostics(prog), json::array());
+}
+
+namespace {
+
+// korlin run on the command line args in folder dir: its console.
+std::string korlinrun(const fs::path &dir, const std::string &args) {
+  std::string cmd = "cd '" + dir.string() + "' && '" KORLIN "' " + args + " 2>&1", out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text of 8-bit bytes as an editor set to Latin-1 has it, and sends it: UTF-8.
+std::string latin1(const std::string &bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      s += char(c);
+    } else {
+      s += char(0xC0 | c >> 6);
+      s += char(0x80 | (c & 0x3F));
+    }
+  }
+  return s;
+}
+
+// The request of a document's every line, or of its lines first to last.
+json linesof(const std::string &uri, int first, int last) {
+  return {{"textDocument", doc(uri)}, {"range", range(first, 0, last, 0)}};
+}
+
+}  // namespace
+
+// A source that its file holds in an 8-bit encoding is assembled from the file's bytes, one byte a
+// character of the editor's text, whether the editor keeps its CR LF ends or not: the errors are
+// korlin's console's, each line's address and bytes its listing's. A UTF-8 file stays UTF-8. A
+// character with no byte in Latin-1 is reported where it stands.
+TEST_F(ProtocolTest, EightBitFilesAreAssembledFromTheirBytes) {
+  const std::string eightbit = "LAB lda #'\xE9\r\n fcc /d\xE9j\xE0/\r\n ldx #LAB\r\n lda #'\xE9+Q\r\n fcb 1,2,3,4,5,6,7,8\r\n";
+  const std::string utf8 = latin1(eightbit);
+  struct row {
+    const char *what;
+    std::string disk, editor;
+  };
+  const row rows[] = {
+      {"Latin-1, CR LF kept", eightbit, utf8},
+      {"Latin-1, LF alone", eightbit, std::regex_replace(utf8, std::regex("\r\n"), "\n")},
+      {"UTF-8", utf8, utf8},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    std::ofstream(dir / "e.asm", std::ios::binary) << r.disk;
+    const std::string console = korlinrun(dir, "e"), listing = slurp(dir / "e.lst");
+    client c;
+    c.request("initialize", {{"capabilities", json::object()}});
+    const std::string e = "file://" + (dir / "e.asm").string();
+    c.notify("textDocument/didOpen", opened(e, r.editor));
+    // The console's error lines, and those the diagnostics make.
+    std::set<std::string> want, got;
+    for (size_t i = console.find("Line "); i != std::string::npos; i = console.find("Line ", i + 1))
+      want.insert(console.substr(i, console.find('\n', i) - i));
+    for (const json &d : c.diagnostics(e))
+      got.insert("Line " + std::to_string(d["range"]["start"]["line"].get<int>() + 1) + ":error " + d["message"].get<std::string>());
+    EXPECT_EQ(got, want) << console;
+    // The hover of each line's operation: the address and bytes its entry in the listing starts with.
+    for (int line = 0; line < 5; ++line) {
+      std::string h = c.request("textDocument/hover", at(e, line, line ? 2 : 5))["result"]["contents"]["value"];
+      std::string bytes;
+      for (size_t i = 6; i < h.size() && bytes.size() < 12 && std::isxdigit(uint8_t(h[i])); i += 3) bytes += h.substr(i, 2);
+      char entry[32];
+      std::snprintf(entry, sizeof entry, "%05d %s %s", line + 1, h.substr(1, 4).c_str(), bytes.c_str());
+      EXPECT_NE(listing.find(entry), std::string::npos) << h << "\n" << listing;
+    }
+    if (r.disk != eightbit) continue;
+    EXPECT_EQ(c.request("textDocument/hover", at(e, 0, 5))["result"]["contents"]["value"],
+              "$0000: 86 E9, 2 cycles (line 1 of the listing)");
+    // A character that Latin-1 has no byte for.
+    c.notify("textDocument/didChange", {{"textDocument", {{"uri", e}, {"version", 2}}},
+                                        {"contentChanges", {{{"range", range(1, 6, 1, 6)}, {"text", "\xE2\x82\xAC"}}}}});
+    json d = c.diagnostics(e);
+    ASSERT_EQ(d.size(), 2u) << d;
+    EXPECT_EQ(d[1]["message"], "\"\xE2\x82\xAC\" (U+20AC) has no byte in Latin-1, the 8-bit encoding of this file: korlin reads \"?\"");
+    EXPECT_EQ(d[1]["range"], range(1, 6, 1, 7));
+    EXPECT_EQ(c.request("textDocument/hover", at(e, 2, 2))["result"]["contents"]["value"],
+              "$0007: 8E 00 00, 3 cycles (line 3 of the listing)");
+  }
+}
+
+// Completion offers mnemonics in the case being typed (else in that of the operation above) and
+// registers in the case of the line's operation, each item replacing the whole word at the cursor
+// ("." and "$" are parts of a symbol); a branch, jsr or jmp gets labels before registers.
+TEST_F(ProtocolTest, CompletionInTheTypedCaseOverTheWholeWord) {
+  const std::string text =
+      "\tORG\t$C000\n"       // 0
+      "START\tLDX\t#M.HELLO\n" // 1
+      "M.HELLO\tEQU\t1\n"    // 2
+      "\tLD\n"               // 3
+      "\tld\n"               // 4
+      "\tlda\t#M.HE\n"       // 5
+      "\tjsr\tST\n"          // 6
+      "\tLDA\t,\n"           // 7
+      "\t\n"                 // 8
+      "\tlda\t#$1\n";        // 9
+  struct row {
+    int line, col;
+    const char *want;       // an item that must be there
+    const char *unwanted;   // one that must not
+    int from, to;           // the columns the items replace
+    int firstkind;          // the kind of the first item by sortText (6 a register, 21 a label)
+  };
+  const row rows[] = {
+      {3, 3, "LDA", "lda", 1, 3, 14},
+      {4, 3, "lda", "LDA", 1, 3, 14},
+      {5, 10, "M.HELLO", "X", 6, 10, 6},
+      {5, 8, "x", "", 6, 10, 6},  // inside the word: all of it is replaced
+      {6, 7, "START", "", 5, 7, 21},
+      {7, 6, "X", "x", 6, 6, 6},
+      {8, 1, "LDA", "lda", 1, 1, 14},  // nothing typed: the case of the line above
+      {9, 8, "x", "", 6, 8, 6},        // $1: a symbol's characters
+  };
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  c.notify("textDocument/didOpen", opened(prog, text));
+  for (const row &r : rows) {
+    SCOPED_TRACE("line " + std::to_string(r.line) + " column " + std::to_string(r.col));
+    json items = c.request("textDocument/completion", at(prog, r.line, r.col))["result"]["items"];
+    ASSERT_FALSE(items.empty());
+    std::set<std::string> labels;
+    for (json i : items) {
+      labels.insert(i["label"].get<std::string>());
+      EXPECT_EQ(i["textEdit"]["range"], range(r.line, r.from, r.line, r.to)) << i;
+      EXPECT_EQ(i["textEdit"]["newText"], i["label"]);
+    }
+    EXPECT_TRUE(labels.count(r.want)) << r.want;
+    EXPECT_FALSE(labels.count(r.unwanted)) << r.unwanted;
+    auto first = std::min_element(items.begin(), items.end(), [](const json &a, const json &b) {
+      return a.value("sortText", a["label"].get<std::string>()) < b.value("sortText", b["label"].get<std::string>());
+    });
+    EXPECT_EQ((*first)["kind"], r.firstkind) << *first;
+  }
+}
+
+// Hover is plain text unless the client takes markdown; on a number or character constant of an
+// operand it gives the value as korlin reads it, on an undefined name that it is one.
+TEST_F(ProtocolTest, HoverOnNumbersAndInTheClientsFormat) {
+  const std::string text =
+      "        org     $C000\n"
+      "START   lda     #13\n"
+      "        lda     #$0D\n"
+      "        lda     #'A\n"
+      "        lda     #%1010\n"
+      "        ldx     #NOWHERE\n"
+      "        ldd     #$1234+1\n"
+      "        lda     #'\n";
+  struct row {
+    bool md;
+    int line, col;
+    const char *want;
+  };
+  const row rows[] = {
+      {false, 1, 17, "$0D = 13 = %00001101 = character CR"},
+      {false, 2, 18, "$0D = 13 = %00001101 = character CR"},
+      {false, 3, 17, "$41 = 65 = %01000001 = character 'A'"},
+      {false, 4, 19, "$0A = 10 = %00001010 = character LF"},
+      {false, 6, 18, "$1234 = 4660 = %0001001000110100"},
+      {false, 7, 17, "$20 = 32 = %00100000 = character ' '"},  // a quote at the line end: a blank
+      {false, 5, 18, "NOWHERE: Undefined label"},
+      {false, 1, 2, "START = $C000 (49152), defined in prog.asm line 2"},
+      {false, 1, 9, "$C000: 86 0D, 2 cycles (line 2 of the listing)"},
+      {true, 3, 17, "`$41` = 65 = `%01000001` = character `'A'`"},
+      {true, 5, 18, "**NOWHERE**: Undefined label"},
+      {true, 1, 2, "**START** = `$C000` (49152), defined in prog.asm line 2"},
+  };
+  for (bool md : {false, true}) {
+    client c;
+    json caps = md ? json{{"textDocument", {{"hover", {{"contentFormat", {"markdown", "plaintext"}}}}}}}
+                   : json{{"textDocument", {{"hover", {{"contentFormat", {"plaintext"}}}}}}};
+    c.request("initialize", {{"capabilities", caps}});
+    c.notify("textDocument/didOpen", opened(prog, text));
+    for (const row &r : rows) {
+      if (r.md != md) continue;
+      json h = c.request("textDocument/hover", at(prog, r.line, r.col))["result"]["contents"];
+      EXPECT_EQ(h["kind"], md ? "markdown" : "plaintext");
+      EXPECT_EQ(h["value"], r.want) << r.line << ":" << r.col;
+    }
+  }
+}
+
+// The tokens of a range of lines are those of the whole document on those lines, the first one
+// placed from the start of the document.
+TEST_F(ProtocolTest, SemanticTokensOfARange) {
+  std::string text;
+  for (int i = 0; i < 300; ++i)
+    text += i % 7 ? "L" + std::to_string(i) + "\tlda\t#'\xC3\xA9+L" + std::to_string(i) + " comment\n" : "* note\n";
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  c.notify("textDocument/didOpen", opened(prog, text));
+  // Tokens made absolute: line, column, length, type, modifiers.
+  auto absolute = [](const json &data) {
+    std::vector<std::array<int, 5>> out;
+    int line = 0, col = 0;
+    for (size_t i = 0; i + 4 < data.size(); i += 5) {
+      col = data[i] == 0 ? col + data[i + 1].get<int>() : data[i + 1].get<int>();
+      line += data[i].get<int>();
+      out.push_back({line, col, data[i + 2], data[i + 3], data[i + 4]});
+    }
+    return out;
+  };
+  auto all = absolute(c.request("textDocument/semanticTokens/full", {{"textDocument", doc(prog)}})["result"]["data"]);
+  for (auto [first, last] : {std::pair<int, int>{0, 0}, {100, 140}, {295, 400}}) {
+    auto part = absolute(c.request("textDocument/semanticTokens/range", linesof(prog, first, last))["result"]["data"]);
+    decltype(all) want;
+    for (const auto &t : all)
+      if (t[0] >= first && t[0] <= last) want.push_back(t);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(part, want) << first << "-" << last;
+  }
+}
+
+// Highlights of a label in its file; the listing's addresses as inlay hints, off until the client
+// turns them on (an initialization option, then a setting).
+TEST_F(ProtocolTest, HighlightsAndAddressHints) {
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  c.notify("textDocument/didOpen", opened(lib, LIB));
+  json hl = c.request("textDocument/documentHighlight", at(lib, 3, 17))["result"];  // bra PUTS
+  EXPECT_EQ(hl, json::array({{{"range", range(0, 0, 0, 4)}, {"kind", 3}}, {{"range", range(3, 16, 3, 20)}, {"kind", 2}}}));
+  EXPECT_EQ(c.request("textDocument/inlayHint", linesof(lib, 0, 5))["result"], json::array());
+
+  client on;
+  on.request("initialize", {{"capabilities", json::object()}, {"initializationOptions", {{"addressHints", true}}}});
+  on.notify("textDocument/didOpen", opened(prog, PROG));
+  json hints = on.request("textDocument/inlayHint", linesof(prog, 2, 4))["result"];
+  ASSERT_EQ(hints.size(), 3u) << hints;
+  EXPECT_EQ(hints[0], (json{{"position", pos(2, 20)}, {"label", "$C000"}, {"paddingLeft", true}}));
+  EXPECT_EQ(hints[1]["position"], pos(3, 32));  // after the comment
+  EXPECT_EQ(hints[2]["label"], "$C006");
+  on.notify("workspace/didChangeConfiguration", {{"settings", {{"korlin", {{"addressHints", false}}}}}});
+  EXPECT_EQ(on.request("textDocument/inlayHint", linesof(prog, 0, 5))["result"], json::array());
+}
+
+// Quick fixes: the nearest mnemonics for an unknown one, in its case; a short branch out of range
+// as its long form, after which the line assembles. A rename to a name the sources use without
+// defining it is refused.
+TEST_F(ProtocolTest, QuickFixesForOpcodesAndBranches) {
+  const std::string text =
+      "        org     $C000\n"
+      "LOOP    ldaa    #1\n"
+      "        LDAA    #2\n"
+      "        bne     FAR\n"
+      "        rmb     200\n"
+      "FAR     ldx     #NOWHERE\n";
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  c.notify("textDocument/didOpen", opened(prog, text));
+  auto fixes = [&](int line) {
+    return c.request("textDocument/codeAction", {{"textDocument", doc(prog)}, {"range", range(line, 0, line, 3)},
+                                                 {"context", {{"diagnostics", json::array()}}}})["result"];
+  };
+  struct row {
+    int line;
+    std::vector<std::string> titles;  // the preferred one first
+    const char *text;                 // what that one puts at
+    json at;
+  };
+  const row rows[] = {
+      {1, {"did you mean lda?", "did you mean daa?"}, "lda", range(1, 8, 1, 12)},
+      {2, {"did you mean LDA?", "did you mean DAA?"}, "LDA", range(2, 8, 2, 12)},
+      {3, {"use the long branch lbne"}, "lbne", range(3, 8, 3, 11)},
+  };
+  for (const row &r : rows) {
+    json f = fixes(r.line);
+    std::vector<std::string> titles;
+    for (const json &x : f) titles.push_back(x["title"]);
+    EXPECT_EQ(titles, r.titles);
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(f[0]["kind"], "quickfix");
+    EXPECT_EQ(f[0]["isPreferred"], true);
+    EXPECT_EQ(f[0]["edit"]["changes"][prog], json::array({{{"range", r.at}, {"newText", r.text}}}));
+  }
+  EXPECT_EQ(fixes(0), json::array());
+  c.notify("textDocument/didChange", {{"textDocument", {{"uri", prog}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", range(3, 8, 3, 11)}, {"text", "lbne"}}}}});
+  json d = c.diagnosticswhere(prog, [](const json &x) { return x.size() == 3; });  // of four errors
+  for (const json &x : d) EXPECT_NE(x["range"]["start"]["line"], 3) << x;
+
+  json r = c.request("textDocument/rename", {{"textDocument", doc(prog)}, {"position", pos(1, 1)}, {"newName", "nowhere"}});
+  EXPECT_EQ(r["error"]["code"], -32803) << r;
+  EXPECT_TRUE(c.request("textDocument/rename", {{"textDocument", doc(prog)}, {"position", pos(1, 1)}, {"newName", "TOP"}})
+                  .contains("result"));
 }
