@@ -74,13 +74,15 @@ void readlisting(const std::string &lst, asmresult &r) {
 // Finds every label field and every symbol of the sources into r.occ.
 void findnames(asmresult &r) {
   uint64_t ln = 0;
+  std::vector<part> parts;
   for (uint32_t fi = 0; fi < r.files.size(); ++fi) {
     const srcfile &f = r.files[fi];
     for (uint32_t k = 0; k < f.lines.size(); ++k) {
       ++ln;
       uint32_t from, to;
       linerange(f, k, from, to);
-      for (const part &p : lineparts(f.text.data() + from, to - from)) {
+      lineparts(f.text.data() + from, to - from, parts);
+      for (const part &p : parts) {
         if (p.style != S_LABEL && p.style != S_SYMBOL) continue;
         r.occ.push_back({fi, from + p.from, from + p.to, ln, p.style == S_LABEL,
                          labelkey(f.text.data() + from + p.from, p.to - p.from)});

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "cycles.h"
 #include "state.h"
@@ -383,11 +384,15 @@ void attribute(json &d, const std::vector<size_t> &from, const std::vector<std::
 void publishfile(const std::string &path, diagcache &byprog) {
   const std::vector<std::string> ks = holders(path);
   std::vector<std::pair<json, std::vector<size_t>>> all;  // each diagnostic, and the programs it comes from
-  std::map<json, size_t> seen;
+  // What tells diagnostics apart: where they stand and what they say.
+  using place = std::tuple<int64_t, int64_t, int64_t, int64_t, std::string>;
+  std::map<place, size_t> seen;
   for (size_t i = 0; i < ks.size(); ++i) {
     if (!byprog.count(ks[i])) byprog[ks[i]] = diagnosticsof(ks[i]);
     for (const json &d : byprog[ks[i]][path]) {
-      auto [it, fresh] = seen.emplace(d, all.size());
+      const json &r = d["range"];
+      place at{r["start"]["line"], r["start"]["character"], r["end"]["line"], r["end"]["character"], d["message"]};
+      auto [it, fresh] = seen.emplace(std::move(at), all.size());
       if (fresh) all.push_back({d, {}});
       std::vector<size_t> &from = all[it->second].second;
       if (from.empty() || from.back() != i) from.push_back(i);

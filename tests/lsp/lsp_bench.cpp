@@ -2,7 +2,8 @@
 // change is made and undone RUNS times; each change is assembled and its diagnostics sent, as
 // after the quiet time. Prints, per file, its lines and the median and largest time of those
 // re-assemblies (korlin's run, the listing and label look-ups, the diagnostics), and the time of
-// a hover and of the semantic tokens right after a change.
+// a hover right after a change, of the semantic tokens of the whole file and of a screenful (60
+// lines) in its middle.
 //
 //   lsp_bench RUNS FILE...
 #include <algorithm>
@@ -68,11 +69,17 @@ int main(int argc, char **argv) {
     double t0 = now();
     message("textDocument/semanticTokens/full", {{"textDocument", {{"uri", uri}}}}, true);
     tokens = now() - t0;
+    constexpr long SCREEN = 60;
+    json screen = {{"start", {{"line", lines / 2}, {"character", 0}}}, {"end", {{"line", lines / 2 + SCREEN}, {"character", 0}}}};
+    t0 = now();
+    message("textDocument/semanticTokens/range", {{"textDocument", {{"uri", uri}}}, {"range", screen}}, true);
+    double ranged = now() - t0;
     std::vector<double> t = timings;
     std::sort(t.begin(), t.end());
     std::printf("%s: %ld lines, re-assembly median %.2f ms, largest %.2f ms (%zu runs); hover after a change "
-                "%.2f ms at most; semantic tokens %.2f ms\n",
-                argv[i], lines, t.empty() ? 0 : t[t.size() / 2], t.empty() ? 0 : t.back(), t.size(), hover, tokens);
+                "%.2f ms at most; semantic tokens %.2f ms, of a screenful %.2f ms\n",
+                argv[i], lines, t.empty() ? 0 : t[t.size() / 2], t.empty() ? 0 : t.back(), t.size(), hover, tokens,
+                ranged);
     message("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
   }
   std::printf("%zu bytes sent\n", sent);
