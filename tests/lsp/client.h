@@ -120,7 +120,7 @@ struct client {
   // The diagnostics last published for each URI, as diagnosticswhere has taken them.
   std::map<std::string, json> latest;
   // The diagnostics of uri once their last publication satisfies want, taking every notification
-  // on the way; {"timeout": true} when they do not within 30 seconds.
+  // on the way; a failure of the test, and null, when they do not within 30 seconds.
   json diagnosticswhere(const std::string &uri, const std::function<bool(const json &)> &want) {
     for (;;) {
       while (!notes.empty()) {
@@ -131,7 +131,10 @@ struct client {
       auto it = latest.find(uri);
       if (it != latest.end() && want(it->second)) return it->second;
       json m = next();
-      if (m.is_null()) return {{"timeout", true}};
+      if (m.is_null()) {
+        ADD_FAILURE() << "no diagnostics as wanted for " << uri << ", last " << latest[uri];
+        return nullptr;
+      }
       notes.push_back(m);
     }
   }

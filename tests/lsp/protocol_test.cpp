@@ -300,7 +300,8 @@ json linesof(const std::string &uri, int first, int last) {
 // korlin's console's, each line's address and bytes its listing's. A UTF-8 file stays UTF-8. A
 // character with no byte in Latin-1 is reported where it stands.
 TEST_F(ProtocolTest, EightBitFilesAreAssembledFromTheirBytes) {
-  const std::string eightbit = "LAB lda #'\xE9\r\n fcc /d\xE9j\xE0/\r\n ldx #LAB\r\n lda #'\xE9+Q\r\n fcb 1,2,3,4,5,6,7,8\r\n";
+  // Bytes of 80 to BF hex would be UTF-8's continuation bytes, E9 and E0 its first ones.
+  const std::string eightbit = "LAB lda #'\xE9\r\n fcc /d\xE9j\xE0/\r\n ldx #LAB\r\n lda #'\xB0+Q\r\n fcb 1,2,3,4,5,6,7,8\r\n";
   const std::string utf8 = latin1(eightbit);
   struct row {
     const char *what;
@@ -323,7 +324,8 @@ TEST_F(ProtocolTest, EightBitFilesAreAssembledFromTheirBytes) {
     std::set<std::string> want, got;
     for (size_t i = console.find("Line "); i != std::string::npos; i = console.find("Line ", i + 1))
       want.insert(console.substr(i, console.find('\n', i) - i));
-    for (const json &d : c.diagnostics(e))
+    const json diags = c.diagnostics(e);
+    for (const json &d : diags)
       got.insert("Line " + std::to_string(d["range"]["start"]["line"].get<int>() + 1) + ":error " + d["message"].get<std::string>());
     EXPECT_EQ(got, want) << console;
     // The hover of each line's operation: the address and bytes its entry in the listing starts with.
@@ -338,6 +340,8 @@ TEST_F(ProtocolTest, EightBitFilesAreAssembledFromTheirBytes) {
     if (r.disk != eightbit) continue;
     EXPECT_EQ(c.request("textDocument/hover", at(e, 0, 5))["result"]["contents"]["value"],
               "$0000: 86 E9, 2 cycles (line 1 of the listing)");
+    ASSERT_EQ(diags.size(), 1u) << diags;
+    EXPECT_EQ(diags[0]["range"], range(3, 9, 3, 10));  // Q, after the byte B0: one column
     // A character that Latin-1 has no byte for.
     c.notify("textDocument/didChange", {{"textDocument", {{"uri", e}, {"version", 2}}},
                                         {"contentChanges", {{{"range", range(1, 6, 1, 6)}, {"text", "\xE2\x82\xAC"}}}}});

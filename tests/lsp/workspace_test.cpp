@@ -167,6 +167,16 @@ TEST_F(WorkspaceTest, ProgramsOfTheFoldersAbove) {
     json h = c.request("textDocument/hover", at(uri("hexdump.asm"), 25, 6));
     EXPECT_NE(h["result"]["contents"]["value"].get<std::string>().find("defined in board.asm line 16"), std::string::npos) << h;
   }
+  // korlin.programs no longer names it: lib/board.asm, open, is a program of its own.
+  client c;
+  start(c, ".");
+  open(c, "lib/board.asm");
+  ASSERT_EQ(c.diagnostics(uri("lib/board.asm")), json::array());
+  std::ofstream(dir / "korlin.programs") << "hexdump\n";
+  c.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", uri("korlin.programs")}, {"type", 2}}}}});
+  json d = c.diagnosticswhere(uri("lib/board.asm"), [](const json &x) { return !x.empty(); });
+  ASSERT_EQ(d.size(), 1u) << d;
+  EXPECT_EQ(d[0]["message"], "Undefined label");
 }
 
 // An error that only one of the programs of a shared file has says which one, and every one of
