@@ -406,8 +406,23 @@ void publishfile(const std::string &path, diagcache &byprog) {
   notify("textDocument/publishDiagnostics", {{"uri", uriof(path)}, {"diagnostics", out}});
 }
 
+// Whether another program than key whose diagnostics the file at path shows is due to be
+// assembled: the file's diagnostics are sent then, all programs' at once.
+bool awaited(const std::string &path, const std::string &key) {
+  if (isprograms(path)) {
+    const std::string dir = dirof(path);
+    return std::any_of(dirty.begin(), dirty.end(), [&](const auto &d) {
+      auto it = known.find(d.first);
+      return d.first != key && it != known.end() && it->second.line >= 0 && it->second.dir == dir;
+    });
+  }
+  const std::vector<std::string> ks = programsof(path);
+  return std::any_of(ks.begin(), ks.end(), [&](const std::string &k) { return k != key && dirty.count(k) > 0; });
+}
+
 // Sends the diagnostics of every file of program key (its line of korlin.programs too), and of
-// those that were in it at its last run.
+// those that were in it at its last run; a file that another program due to be assembled holds
+// waits for that one.
 void publish(const std::string &key) {
   std::set<std::string> files = diagfiles[key];
   diagfiles[key].clear();
@@ -421,7 +436,8 @@ void publish(const std::string &key) {
     diagfiles[key].insert(programsfile(p.dir));
   }
   diagcache byprog;
-  for (const std::string &path : files) publishfile(path, byprog);
+  for (const std::string &path : files)
+    if (!awaited(path, key)) publishfile(path, byprog);
 }
 
 // Forgets program key, and sends the diagnostics of its files without it (but for files of a
@@ -433,11 +449,8 @@ void forget(const std::string &key) {
   dirty.erase(key);
   diagfiles.erase(key);
   diagcache byprog;
-  for (const std::string &path : files) {
-    std::vector<std::string> ks = isprograms(path) ? holders(path) : programsof(path);
-    if (std::none_of(ks.begin(), ks.end(), [](const std::string &k) { return dirty.count(k) > 0; }))
-      publishfile(path, byprog);
-  }
+  for (const std::string &path : files)
+    if (!awaited(path, key)) publishfile(path, byprog);
 }
 
 // Assembles program key now and sends its diagnostics.

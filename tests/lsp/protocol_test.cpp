@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <array>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -288,6 +287,12 @@ std::string latin1(const std::string &bytes) {
   return s;
 }
 
+// text with its CR LF ends as LF, as an editor that keeps the line ends apart sends it.
+std::string lfalone(std::string text) {
+  for (size_t i; (i = text.find("\r\n")) != std::string::npos;) text.erase(i, 1);
+  return text;
+}
+
 // The request of a document's every line, or of its lines first to last.
 json linesof(const std::string &uri, int first, int last) {
   return {{"textDocument", doc(uri)}, {"range", range(first, 0, last, 0)}};
@@ -309,7 +314,7 @@ TEST_F(ProtocolTest, EightBitFilesAreAssembledFromTheirBytes) {
   };
   const row rows[] = {
       {"Latin-1, CR LF kept", eightbit, utf8},
-      {"Latin-1, LF alone", eightbit, std::regex_replace(utf8, std::regex("\r\n"), "\n")},
+      {"Latin-1, LF alone", eightbit, lfalone(utf8)},
       {"UTF-8", utf8, utf8},
   };
   for (const row &r : rows) {

@@ -180,15 +180,14 @@ TEST_F(WorkspaceTest, ProgramsOfTheFoldersAbove) {
 }
 
 // An error that only one of the programs of a shared file has says which one, and every one of
-// them points at its line of korlin.programs; a file that a line names and that is not there is
-// reported on that line, at that name.
+// them points at its line of korlin.programs, from the first diagnostics sent on; a file that a
+// line names and that is not there is reported on that line, at that name.
 TEST_F(WorkspaceTest, DiagnosticsSayWhichProgramTheyComeFrom) {
   client c;
   start(c, ".");
   c.notify("textDocument/didOpen", opened(uri("board.asm"), slurp(dir / "board.asm") + "\tjsr\tDUMP\n\tbitb\t#TDRX\n"));
-  json d = c.diagnosticswhere(uri("board.asm"), [](const json &x) {
-    return x.size() == 2 && x[0].contains("relatedInformation");  // both programs assembled
-  });
+  // The first diagnostics sent are those of both programs: none is sent while one of them is due.
+  json d = c.diagnostics(uri("board.asm"));
   ASSERT_EQ(d.size(), 2u) << d;
   std::map<std::string, json> bymessage;
   for (const json &x : d) bymessage[x["message"]] = x;
