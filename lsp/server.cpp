@@ -111,6 +111,16 @@ bool positionin(const json &params, position &p) {
   return true;
 }
 
+// The editor lines of params.range, first to last (included); false when it is not there.
+bool linesin(const json &params, uint32_t &first, uint32_t &last) {
+  const json &range = member(params, "range");
+  const int64_t a = intof(member(range, "start"), "line", -1), b = intof(member(range, "end"), "line", -1);
+  if (a < 0 || b < a) return false;
+  first = uint32_t(std::min<int64_t>(a, UINT32_MAX));
+  last = uint32_t(std::min<int64_t>(b, UINT32_MAX));
+  return true;
+}
+
 // Files and programs.
 
 // The contents of a regular file of at most BODYMAX bytes (a device or a pipe could block the
@@ -1311,10 +1321,9 @@ bool operationfield(const srcfile &f, uint32_t k, uint32_t &from, uint32_t &to) 
 // added to the program in korlin.programs.
 void codeactions(const json &id, const json &params) {
   std::string path = docpath(params);
-  const json &range = member(params, "range");
-  const int64_t first = intof(member(range, "start"), "line", -1), last = intof(member(range, "end"), "line", -1);
   json out = json::array();
-  if (path.empty() || first < 0 || last < first) return reply(id, out);
+  uint32_t first, last;
+  if (path.empty() || !linesin(params, first, last)) return reply(id, out);
   std::set<std::string> titles;
   for (const std::string &key : programsof(path)) {
     const asmresult &r = ensure(key);
@@ -1370,18 +1379,16 @@ void codeactions(const json &id, const json &params) {
 // or an operation, the address the listing gives it.
 void inlayhints(const json &id, const json &params) {
   std::string path = docpath(params);
-  const json &range = member(params, "range");
-  const int64_t first = intof(member(range, "start"), "line", -1), last = intof(member(range, "end"), "line", -1);
   json out = json::array();
-  if (!addresshints || path.empty() || first < 0 || last < first) return reply(id, out);
+  uint32_t first, last;
+  if (!addresshints || path.empty() || !linesin(params, first, last)) return reply(id, out);
   const asmresult &r = ensure(programsof(path)[0]);
   auto it = std::find_if(r.files.begin(), r.files.end(), [&](const srcfile &f) { return f.path == path; });
   if (it == r.files.end()) return reply(id, out);
   const srcfile &f = *it;
   const std::vector<uint32_t> starts = linestarts(f.text);
-  if (uint64_t(first) >= starts.size()) return reply(id, out);
-  const uint64_t lo = starts[size_t(first)],
-                 hi = uint64_t(last) + 1 < starts.size() ? starts[size_t(last) + 1] : uint64_t(f.text.size()) + 1;
+  if (first >= starts.size()) return reply(id, out);
+  const uint64_t lo = starts[first], hi = uint64_t(last) + 1 < starts.size() ? starts[last + 1] : uint64_t(f.text.size()) + 1;
   std::vector<part> parts;
   for (auto l = std::lower_bound(f.lines.begin(), f.lines.end(), uint32_t(lo)); l != f.lines.end() && *l < hi; ++l) {
     const uint32_t k = uint32_t(l - f.lines.begin());
@@ -1487,11 +1494,9 @@ void semantictokens(const json &id, const json &params) {
 void semantictokensrange(const json &id, const json &params) {
   std::string path = docpath(params);
   srcfile src;
-  const json &range = member(params, "range");
-  const int64_t first = intof(member(range, "start"), "line", -1), last = intof(member(range, "end"), "line", -1);
-  if (path.empty() || first < 0 || last < first || !sourceof(path, src)) return reply(id, {{"data", json::array()}});
-  replytokens(id, tokensof(src, linestarts(src.text), uint32_t(std::min<int64_t>(first, UINT32_MAX)),
-                           uint32_t(std::min<int64_t>(last, UINT32_MAX))));
+  uint32_t first, last;
+  if (path.empty() || !linesin(params, first, last) || !sourceof(path, src)) return reply(id, {{"data", json::array()}});
+  replytokens(id, tokensof(src, linestarts(src.text), first, last));
 }
 
 // The methods: name, whether it is a request (answered) or a notification, and the handler.

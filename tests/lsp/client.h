@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -103,40 +104,35 @@ struct client {
   void notify(const std::string &method, const json &params) {
     send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
   }
-  // The diagnostics next published for uri.
-  json diagnostics(const std::string &uri) {
-    for (;;) {
-      while (!notes.empty()) {
-        json m = notes.front();
-        notes.pop_front();
-        if (m["method"] == "textDocument/publishDiagnostics" && m["params"]["uri"] == uri)
-          return m["params"]["diagnostics"];
-      }
-      json m = next();
-      if (m.is_null()) return {{"timeout", true}};
-      notes.push_back(m);
-    }
-  }
-  // The diagnostics last published for each URI, as diagnosticswhere has taken them.
-  std::map<std::string, json> latest;
-  // The diagnostics of uri once their last publication satisfies want, taking every notification
-  // on the way; a failure of the test, and null, when they do not within 30 seconds.
-  json diagnosticswhere(const std::string &uri, const std::function<bool(const json &)> &want) {
+  // Takes notifications, those received and those to come, up to the first for which stop holds,
+  // which it returns (null after 30 seconds without one); keeps the diagnostics of each.
+  json until(const std::function<bool(const json &)> &stop) {
     for (;;) {
       while (!notes.empty()) {
         json m = notes.front();
         notes.pop_front();
         if (m["method"] == "textDocument/publishDiagnostics") latest[m["params"]["uri"]] = m["params"]["diagnostics"];
+        if (stop(m)) return m;
       }
-      auto it = latest.find(uri);
-      if (it != latest.end() && want(it->second)) return it->second;
       json m = next();
-      if (m.is_null()) {
-        ADD_FAILURE() << "no diagnostics as wanted for " << uri << ", last " << latest[uri];
-        return nullptr;
-      }
+      if (m.is_null()) return nullptr;
       notes.push_back(m);
     }
+  }
+  // The diagnostics next published for uri.
+  json diagnostics(const std::string &uri) {
+    json m = until([&](const json &n) { return n["method"] == "textDocument/publishDiagnostics" && n["params"]["uri"] == uri; });
+    return m.is_null() ? json{{"timeout", true}} : m["params"]["diagnostics"];
+  }
+  // The diagnostics last published for each URI that until has taken.
+  std::map<std::string, json> latest;
+  // The diagnostics of uri once their last publication satisfies want; a failure of the test, and
+  // null, when they do not within 30 seconds.
+  json diagnosticswhere(const std::string &uri, const std::function<bool(const json &)> &want) {
+    auto met = [&] { return latest.count(uri) && want(latest[uri]); };
+    if (met() || !until([&](const json &) { return met(); }).is_null()) return latest[uri];
+    ADD_FAILURE() << "no diagnostics as wanted for " << uri << ", last " << latest[uri];
+    return nullptr;
   }
   // The exit status, once the server has ended (-1 if it has not within 10 seconds).
   int status() {
@@ -159,4 +155,23 @@ inline json doc(const std::string &uri) { return {{"uri", uri}}; }
 inline json at(const std::string &uri, int line, int ch) { return {{"textDocument", doc(uri)}, {"position", pos(line, ch)}}; }
 inline json opened(const std::string &uri, const std::string &text) {
   return {{"textDocument", {{"uri", uri}, {"languageId", "korlin"}, {"version", 1}, {"text", text}}}};
+}
+
+// A new folder for a test's files, under /tmp.
+inline std::string tempfolder() {
+  char tmpl[] = "/tmp/korlin-lsp-test-XXXXXX";
+  return mkdtemp(tmpl) ? std::string(tmpl) : std::string();
+}
+
+// The korlin program run on the command line args in folder dir: its console, and its exit status
+// in status when asked for.
+inline std::string korlinrun(const std::string &dir, const std::string &args, int *status = nullptr) {
+  std::string cmd = "cd '" + dir + "' && '" KORLIN "' " + args + " 2>&1", out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  int st = pclose(p);
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
 }

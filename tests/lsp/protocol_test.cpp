@@ -2,12 +2,14 @@
 // program through every method, then bad input of every kind.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <array>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "asmrun.h"
 #include "client.h"
 
 namespace fs = std::filesystem;
@@ -33,9 +35,8 @@ struct ProtocolTest : ::testing::Test {
   fs::path dir;
   std::string prog, lib;
   void SetUp() override {
-    char tmpl[] = "/tmp/korlin-lsp-test-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
+    dir = tempfolder();
+    ASSERT_FALSE(dir.empty());
     // The server's temporary folder: it must stay empty, as the server writes no file.
     fs::create_directory(dir / "tmp");
     setenv("TMPDIR", (dir / "tmp").c_str(), 1);
@@ -257,22 +258,6 @@ TEST_F(ProtocolTest, ProgramsFollowKorlinPrograms) {
 
 namespace {
 
-// korlin run on the command line args in folder dir: its console.
-std::string korlinrun(const fs::path &dir, const std::string &args) {
-  std::string cmd = "cd '" + dir.string() + "' && '" KORLIN "' " + args + " 2>&1", out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The text of 8-bit bytes as an editor set to Latin-1 has it, and sends it: UTF-8.
 std::string latin1(const std::string &bytes) {
   std::string s;
@@ -320,7 +305,7 @@ TEST_F(ProtocolTest, EightBitFilesAreAssembledFromTheirBytes) {
   for (const row &r : rows) {
     SCOPED_TRACE(r.what);
     std::ofstream(dir / "e.asm", std::ios::binary) << r.disk;
-    const std::string console = korlinrun(dir, "e"), listing = slurp(dir / "e.lst");
+    const std::string console = korlinrun(dir, "e"), listing_text = slurp(dir / "e.lst");
     client c;
     c.request("initialize", {{"capabilities", json::object()}});
     const std::string e = "file://" + (dir / "e.asm").string();
@@ -333,14 +318,17 @@ TEST_F(ProtocolTest, EightBitFilesAreAssembledFromTheirBytes) {
     for (const json &d : diags)
       got.insert("Line " + std::to_string(d["range"]["start"]["line"].get<int>() + 1) + ":error " + d["message"].get<std::string>());
     EXPECT_EQ(got, want) << console;
-    // The hover of each line's operation: the address and bytes its entry in the listing starts with.
-    for (int line = 0; line < 5; ++line) {
+    // The hover of each line's operation: the address and bytes of its entry in the listing.
+    const std::vector<listentry> entries = listing(listing_text);
+    ASSERT_EQ(entries.size(), 5u) << listing_text;
+    for (const listentry &en : entries) {
+      const int line = int(en.line) - 1;
       std::string h = c.request("textDocument/hover", at(e, line, line ? 2 : 5))["result"]["contents"]["value"];
-      std::string bytes;
-      for (size_t i = 6; i < h.size() && bytes.size() < 12 && std::isxdigit(uint8_t(h[i])); i += 3) bytes += h.substr(i, 2);
-      char entry[32];
-      std::snprintf(entry, sizeof entry, "%05d %s %s", line + 1, h.substr(1, 4).c_str(), bytes.c_str());
-      EXPECT_NE(listing.find(entry), std::string::npos) << h << "\n" << listing;
+      char addr[8];
+      std::snprintf(addr, sizeof addr, "$%04X", en.addr);
+      const std::string entry = std::string(addr) + ": " + hexbytes(en.bytes);  // then the cycles or the line
+      EXPECT_TRUE(h.compare(0, entry.size(), entry) == 0 && h.size() > entry.size() && std::strchr(", ", h[entry.size()]))
+          << h << " for " << entry;
     }
     if (r.disk != eightbit) continue;
     EXPECT_EQ(c.request("textDocument/hover", at(e, 0, 5))["result"]["contents"]["value"],

@@ -10,31 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "asmrun.h"
 #include "client.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// korlin run on the command line args in folder dir: its console, and its exit status in status.
-std::string korlin(const fs::path &dir, const std::string &args, int &status) {
-  std::string cmd = "cd '" + dir.string() + "' && '" KORLIN "' " + args + " 2>&1";
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  int st = pclose(p);
-  status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
 
 // The command lines that korlin.programs of dir lists.
 std::vector<std::string> programlines(const fs::path &dir) {
@@ -68,9 +49,8 @@ void apply(const json &changes) {
 struct WorkspaceTest : ::testing::Test {
   fs::path dir;
   void SetUp() override {
-    char tmpl[] = "/tmp/korlin-lsp-ws-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    dir = tmpl;
+    dir = tempfolder();
+    ASSERT_FALSE(dir.empty());
     for (const auto &f : fs::directory_iterator(EXAMPLES))
       if (f.path().extension() == ".asm" || f.path().filename() == "korlin.programs") fs::copy(f.path(), dir);
   }
@@ -87,7 +67,7 @@ struct WorkspaceTest : ::testing::Test {
     std::map<std::string, std::string> out;
     for (const std::string &line : programlines(dir)) {
       int st = -1;
-      std::string console = korlin(dir, line, st);
+      std::string console = korlinrun(dir, line, &st);
       std::string first = line.substr(0, line.find(' '));
       out[line] = st == 0 ? slurp(dir / (first + ".s19")) : "errors: " + console;
     }
@@ -149,7 +129,7 @@ TEST_F(WorkspaceTest, ProgramsOfTheFoldersAbove) {
   fs::rename(dir / "board.asm", dir / "lib" / "board.asm");
   std::ofstream(dir / "korlin.programs") << "hexdump lib/board\n";
   int st = -1;
-  ASSERT_NE(korlin(dir, "hexdump lib/board", st).find("Total errors=0"), std::string::npos);
+  ASSERT_NE(korlinrun(dir, "hexdump lib/board", &st).find("Total errors=0"), std::string::npos);
   struct row {
     const char *root;
     size_t errors;  // of lib/board.asm opened alone
@@ -229,7 +209,7 @@ TEST_F(WorkspaceTest, QuickFixAddsTheSourceThatDefinesALabel) {
   apply(acts[0]["edit"]["changes"]);
   EXPECT_EQ(slurp(dir / "korlin.programs"), "hello\nhexdump board   # the dump\n");
   int st = -1;
-  korlin(dir, "hexdump board", st);
+  korlinrun(dir, "hexdump board", &st);
   EXPECT_EQ(st, 0);
 
   // A lone source, no korlin.programs: made, where the client can make files.
