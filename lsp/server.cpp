@@ -28,6 +28,7 @@ std::map<std::string, steady::time_point> dirty;
 std::unordered_map<std::string, std::set<std::string>> diagfiles;
 std::vector<std::string> roots;
 bool markdown, addresshints, hintrefresh, createfiles;
+int64_t sentrequests;
 std::function<void(const std::string &)> sendout;
 std::vector<double> timings;
 
@@ -41,6 +42,7 @@ void reset() {
   diagfiles.clear();
   roots.clear();
   markdown = addresshints = hintrefresh = createfiles = false;
+  sentrequests = 0;
   timings.clear();
 }
 
@@ -279,8 +281,8 @@ bool isprograms(const std::string &path) {
                       "/" + std::string(PROGRAMSFILE)) == 0;
 }
 
-// The protocol range of line k of korlin.programs of program p, from its first argument's start to
-// its last one's end; with arg >= 0, of that argument alone.
+// The protocol range of program p's line of korlin.programs, from its first argument's start to its
+// last one's end; with arg >= 0, of that argument alone.
 json programsrange(const program &p, int arg) {
   std::string text;
   rawtext(programsfile(p.dir), text);
@@ -298,8 +300,8 @@ json programsrange(const program &p, int arg) {
 std::string nobytemessage(const nobyte &c) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", unsigned(c.code));
-  return "\"" + utf8of(c.code) + "\" (" + code + ") has no byte in Latin-1, the 8-bit encoding of this file: korlin reads \"" +
-         std::string(c.n, NOBYTE) + "\"";
+  return "\"" + utf8of(c.code) + "\" (" + code + ") has no byte in Latin-1, the 8-bit encoding of this file: " +
+         "korlin reads \"" + std::string(c.n, NOBYTE) + "\"";
 }
 
 // The diagnostics of program key's last run, by path: korlin's errors at their files, the
@@ -400,8 +402,9 @@ void publishfile(const std::string &path, diagcache &byprog) {
   for (size_t i = 0; i < ks.size(); ++i) {
     if (!byprog.count(ks[i])) byprog[ks[i]] = diagnosticsof(ks[i]);
     for (const json &d : byprog[ks[i]][path]) {
-      const json &r = d["range"];
-      place at{r["start"]["line"], r["start"]["character"], r["end"]["line"], r["end"]["character"], d["message"]};
+      const json &a = member(member(d, "range"), "start"), &b = member(member(d, "range"), "end");
+      place at{intof(a, "line", -1), intof(a, "character", -1), intof(b, "line", -1), intof(b, "character", -1),
+               strof(d, "message")};
       auto [it, fresh] = seen.emplace(std::move(at), all.size());
       if (fresh) all.push_back({d, {}});
       std::vector<size_t> &from = all[it->second].second;
@@ -592,7 +595,9 @@ void takeroots(const json &params) {
     for (const json &f : folders)
       if (!strof(f, "uri").empty()) roots.push_back(uritopath(strof(f, "uri")));
   if (roots.empty() && !strof(params, "rootUri").empty()) roots.push_back(uritopath(strof(params, "rootUri")));
-  if (roots.empty() && !strof(params, "rootPath").empty()) roots.push_back(normalpath(strof(params, "rootPath")));
+  const std::string rootpath = strof(params, "rootPath");
+  if (roots.empty() && !rootpath.empty() && rootpath[0] == '/') roots.push_back(normalpath(rootpath));
+  // Folders of the file system only (uritopath keeps a URI of another scheme as it came).
   roots.erase(std::remove_if(roots.begin(), roots.end(), [](const std::string &r) { return r.empty() || r[0] != '/'; }),
               roots.end());
 }
@@ -638,7 +643,7 @@ void configuration(const json &, const json &params) {
   const bool was = addresshints;
   hintsetting(member(member(params, "settings"), "korlin"));
   if (addresshints != was && hintrefresh)
-    send({{"jsonrpc", "2.0"}, {"id", "korlin-inlayhint-refresh"}, {"method", "workspace/inlayHint/refresh"}});
+    send({{"jsonrpc", "2.0"}, {"id", "korlin-" + std::to_string(++sentrequests)}, {"method", "workspace/inlayHint/refresh"}});
 }
 
 // Workspace folders added and removed.

@@ -75,6 +75,7 @@ extern bool markdown;      // hover text in markdown, which the client takes; in
 extern bool addresshints;  // inlay hints of the listing's addresses; initialize, configuration
 extern bool hintrefresh;   // the client can be asked to fetch inlay hints again; initialize
 extern bool createfiles;   // the client's workspace edits can create files; initialize
+extern int64_t sentrequests;  // requests the server has sent the client (their ids); configuration
 extern std::function<void(const std::string &)> sendout;  // writes one framed message
 extern std::vector<double> timings;  // milliseconds of each assembly and its diagnostics
 

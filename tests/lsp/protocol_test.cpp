@@ -489,7 +489,8 @@ TEST_F(ProtocolTest, HighlightsAndAddressHints) {
   EXPECT_EQ(c.request("textDocument/inlayHint", linesof(lib, 0, 5))["result"], json::array());
 
   client on;
-  on.request("initialize", {{"capabilities", json::object()}, {"initializationOptions", {{"addressHints", true}}}});
+  on.request("initialize", {{"capabilities", {{"workspace", {{"inlayHint", {{"refreshSupport", true}}}}}}},
+                            {"initializationOptions", {{"addressHints", true}}}});
   on.notify("textDocument/didOpen", opened(prog, PROG));
   json hints = on.request("textDocument/inlayHint", linesof(prog, 2, 4))["result"];
   ASSERT_EQ(hints.size(), 3u) << hints;
@@ -497,6 +498,9 @@ TEST_F(ProtocolTest, HighlightsAndAddressHints) {
   EXPECT_EQ(hints[1]["position"], pos(3, 32));  // after the comment
   EXPECT_EQ(hints[2]["label"], "$C006");
   on.notify("workspace/didChangeConfiguration", {{"settings", {{"korlin", {{"addressHints", false}}}}}});
+  // The client, which can, is asked to fetch them again.
+  json ask = on.until([](const json &m) { return m["method"] == "workspace/inlayHint/refresh"; });
+  EXPECT_TRUE(ask.contains("id")) << ask;
   EXPECT_EQ(on.request("textDocument/inlayHint", linesof(prog, 0, 5))["result"], json::array());
 }
 
