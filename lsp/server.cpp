@@ -1119,16 +1119,21 @@ void completion(const json &id, const json &params) {
   if (n == 0 || (field == F_LABEL && !afterblank)) return reply(id, json::array());
   if (afterblank) field = field == F_LABEL ? F_OPERATION : field == F_OPERATION ? F_OPERAND : F_COMMENT;
   if (field != F_OPERATION && field != F_OPERAND) return reply(id, json::array());
-  // The word at the cursor, which an item replaces: the operation field's text, or the symbol of
-  // the operand (its "." and "$" too).
-  const uint32_t lineend = pos.line + 1 < starts.size() ? starts[pos.line + 1] - 1 : uint32_t(text.size());
-  auto inword = [&](uint32_t i) {
-    const uint8_t c = uint8_t(text[i]);
-    return field == F_OPERATION ? c != ' ' && c != '\t' && c != '\r' && c != '\n' : korlin::chis(c, korlin::CH_SYM);
-  };
+  // The word at the cursor, which an item replaces: the operation field, or the symbol of the
+  // operand (its "." and "$" too).
+  uint32_t lineend = pos.line + 1 < starts.size() ? starts[pos.line + 1] - 1 : uint32_t(text.size());
+  if (lineend > ls && text[lineend - 1] == '\r') --lineend;
   uint32_t a = off, b = off;
-  while (a > ls && inword(a - 1)) --a;
-  while (b < lineend && inword(b)) ++b;
+  if (field == F_OPERATION) {
+    for (const part &p : lineparts(line, lineend - ls))
+      if (p.field == F_OPERATION && ls + p.from <= off && off <= ls + p.to) {
+        a = ls + p.from;
+        b = ls + p.to;
+      }
+  } else {
+    while (a > ls && korlin::chis(uint8_t(text[a - 1]), korlin::CH_SYM)) --a;
+    while (b < lineend && korlin::chis(uint8_t(text[b]), korlin::CH_SYM)) ++b;
+  }
   const json range = rangeof(src, starts, a, b);
   // The case: in the operation field the word's so far, else that of the operation of this line
   // (in the operand field: labels in it are often of another case) or of the nearest one above.

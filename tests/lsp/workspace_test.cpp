@@ -12,6 +12,7 @@
 
 #include "asmrun.h"
 #include "client.h"
+#include "programs.h"
 
 namespace fs = std::filesystem;
 
@@ -20,11 +21,8 @@ namespace {
 // The command lines that korlin.programs of dir lists.
 std::vector<std::string> programlines(const fs::path &dir) {
   std::vector<std::string> out;
-  std::istringstream in(slurp(dir / "korlin.programs"));
-  for (std::string line; std::getline(in, line);) {
-    line = line.substr(0, line.find('#'));
-    if (line.find_first_not_of(" \t\r") != std::string::npos) out.push_back(line);
-  }
+  for (const korlinlsp::program &p : korlinlsp::parseprograms(dir, slurp(dir / "korlin.programs")))
+    out.push_back(korlinlsp::programname(p));
   return out;
 }
 
