@@ -1,6 +1,7 @@
 // korlin-lsp driven over its standard streams, as an editor drives it: a two-file program through
-// every method, then bad input of every kind. The server is the built program, in a process of its
-// own; every answer is waited for with a time limit, so a hang fails the test.
+// every method, then bad input of every kind. The server is the built program (or the one
+// KORLIN_LSP names), in a process of its own; every answer is waited for with a time limit, so a
+// hang fails the test.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The server's program: the one that the environment's KORLIN_LSP names (the Windows server under
+// Wine, say), else the one built here.
+const char *serverprogram() {
+  const char *p = std::getenv("KORLIN_LSP");
+  return p && *p ? p : KORLIN_LSP;
+}
+
 // A running server and the client end of its streams.
 struct client {
   pid_t pid = -1;
@@ -41,7 +49,7 @@ struct client {
       dup2(b[1], 1);
       close(a[1]);
       close(b[0]);
-      execl(KORLIN_LSP, KORLIN_LSP, static_cast<char *>(nullptr));
+      execl(serverprogram(), serverprogram(), static_cast<char *>(nullptr));
       _exit(127);
     }
     close(a[0]);
