@@ -16,6 +16,25 @@ stub.install();
 // As the editor's extension host does, a promise the language client leaves rejected is logged.
 process.on('unhandledRejection', (e) => console.log(`(rejected in the client: ${(e && e.message) || e})`));
 
+// The process ids of the servers that never answer, one a line, as each writes its own.
+const silentpids = () => {
+  try {
+    return fs.readFileSync(path.join(work, 'silent-server.pid'), 'utf8').split('\n').filter(Boolean).map(Number);
+  } catch {
+    return [];
+  }
+};
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+// Whatever happens, the test leaves none of them behind.
+process.on('exit', () => silentpids().filter(alive).forEach((pid) => process.kill(pid)));
+
 const SETTING = 'korlin.server.path';
 const context = () => ({ extensionPath: extdir, subscriptions: [] });
 
@@ -54,8 +73,8 @@ async function toldabout(count, program, what) {
 async function servers() {
   const notexe = path.join(work, 'not-a-program');
   fs.writeFileSync(notexe, 'text\n', { mode: 0o644 });
-  const silent = path.join(work, 'silent-server');  // reads everything and never answers
-  fs.writeFileSync(silent, '#!/bin/sh\nexec sleep 600\n', { mode: 0o755 });
+  const silent = path.join(work, 'silent-server');  // never answers; its process id in silent-server.pid
+  fs.writeFileSync(silent, '#!/bin/sh\necho $$ >> "$0.pid"\nexec sleep 600\n', { mode: 0o755 });
   const missing = path.join(work, 'no-such-folder', 'korlin-lsp');
 
   // The server bundled for this platform, with the setting empty.
@@ -90,6 +109,8 @@ async function servers() {
     }
     stub.setsetting(SETTING, server);
     await answers(api, `from ${what} back to the server`);
+    // The server given up while it was starting has ended.
+    if (wrong === silent) await until('the silent server ends', () => silentpids().length > 0 && !silentpids().some(alive));
   }
   await ext.deactivate();
 }
