@@ -40,14 +40,17 @@ common() {
 # package target does and checks that it holds SERVER, runnable, in bin/, and is marked for TARGET.
 platform() {
   local npm=$1 cmake=$2 src=$3 version=$4 target=$5 server=$6 out=$7
-  "$cmake" -DNPM="$npm" -DSOURCE="$src" -DSERVER="$server" -DTARGET="$target" -DOUT="$out" \
+  "$cmake" -DNPM="$npm" -DSOURCE="$src" -DPROGRAMS="$server" -DTARGET="$target" -DOUT="$out" \
     -DWORK="$work/vsix-$target" -P "$src/cmake/Vsix.cmake"
   unpacked "$out" "$work/$target"
   common "$work/$target" "$version" "$src"
   local name
   name=$(basename "$server")
   cmp "$work/$target/extension/bin/$name" "$server" || { echo "the $target .vsix does not hold $server"; exit 1; }
-  [ "$(ls "$work/$target/extension/bin")" = "$name" ] || { echo "the $target .vsix holds another server: $(ls "$work/$target/extension/bin")"; exit 1; }
+  # Programs of its own platform only: .exe files in the Windows one, none in the others.
+  local other='\.exe$'
+  [[ $target = win32-* ]] && other='^[^.]*$'
+  if ls "$work/$target/extension/bin" | grep -E "$other"; then echo "the $target .vsix holds a program of another platform"; exit 1; fi
   # The mode is kept in the package, so that the installed server can be run.
   unzip -Z "$out" "extension/bin/$name" | grep -q '^-rwx' || { echo "bin/$name is not executable in the package"; exit 1; }
   grep -q "TargetPlatform=\"$target\"" "$work/$target/extension.vsixmanifest" || { echo "the .vsix is not for $target"; exit 1; }
@@ -83,7 +86,7 @@ cp "$src/LICENSE" "$work/readme/LICENSE"
 (cd "$ext" && { git ls-files -co --exclude-standard 2>/dev/null || ls -A; }) | grep -v '^node_modules' |
   while IFS= read -r f; do mkdir -p "$copy/$(dirname "$f")"; cp "$ext/$f" "$copy/$f"; done
 cd "$copy"
-"$npm" ci --no-audit --no-fund > "$work/npm.log" 2>&1 || { cat "$work/npm.log"; exit 1; }
+"$npm" ci --no-audit --no-fund --prefer-offline > "$work/npm.log" 2>&1 || { cat "$work/npm.log"; exit 1; }
 "$node" "$here/grammar_check.mjs" "$copy" "${files[@]}"
 PATH=$(dirname "$npm"):$PATH npx vsce package < /dev/null > "$work/vsce.log" 2>&1 || { cat "$work/vsce.log"; exit 1; }
 # No warning of a missing licence or repository, so no question either (vsce's advice to bundle
