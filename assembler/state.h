@@ -184,8 +184,6 @@ struct stream {
   size_t pos = 0;       // in: the next byte to read
   bool failed = false;  // out: a write found no memory
 };
-// Whether s is open.
-inline bool isopen(const stream &s) { return s.f || s.in || s.out; }
 
 // Errors and output.
 extern uint64_t errors;    // errors reported in pass 2; error -> driver (total, exit status)
