@@ -77,13 +77,15 @@ cmp "$work/grammar.json" "$ext/syntaxes/korlin.tmLanguage.json" ||
   { echo "editors/vscode/syntaxes/korlin.tmLanguage.json is not what korlin-lsp --grammar makes"; exit 1; }
 
 # The package made as README.md says, in a copy of the folder with the licence where the tree has
-# it (two folders up): the files git knows of, or all of them outside git.
+# it (two folders up): the files git knows of, or outside git all but those .gitignore names.
 readme='    npm ci && npx vsce package'
 grep -qxF "$readme" "$src/README.md" || { echo "README.md no longer says:$readme"; exit 1; }
 copy=$work/readme/editors/vscode
 mkdir -p "$copy"
 cp "$src/LICENSE" "$work/readme/LICENSE"
-(cd "$ext" && { git ls-files -co --exclude-standard 2>/dev/null || ls -A; }) | grep -v '^node_modules' |
+(cd "$ext" && { git ls-files -co --exclude-standard 2>/dev/null ||
+  find . -type f ! -path './node_modules/*' ! -path './bin/*' ! -name '*.vsix' ! -name LICENSE | sed 's#^\./##'; }) |
+  grep -v '^node_modules' |
   while IFS= read -r f; do mkdir -p "$copy/$(dirname "$f")"; cp "$ext/$f" "$copy/$f"; done
 cd "$copy"
 "$npm" ci --no-audit --no-fund --prefer-offline > "$work/npm.log" 2>&1 || { cat "$work/npm.log"; exit 1; }
