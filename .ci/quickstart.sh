@@ -76,7 +76,7 @@ grep -q '^Total errors=0' "$work/out0" || { echo "run-example printed no clean l
 # What could not run is said, not passed over: the corpus and the srec_info checks are skipped.
 checks=('programs/corpus\.' 'golden\.srec_info' ': wine ')
 # Without nlohmann-json the language server is not built, and its tests say so.
-grep -q nlohmann "$work/dirs" && checks+=('lsp\.unit' 'lsp\.nvim' 'vscode\.vsix')
+grep -q nlohmann "$work/dirs" && checks+=('lsp\.unit' 'lsp\.nvim' 'lsp\.emacs' 'vscode\.vsix')
 for t in "${checks[@]}"; do
   grep -Eq "$t.*Skipped" "$work/out1" || { echo "not reported skipped: $t"; exit 1; }
 done

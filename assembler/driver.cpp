@@ -22,7 +22,7 @@ namespace {
 std::string sfile;  // source file being read; opensource
 std::string lfile;  // listing file name; openoutputs -> finish
 int argi;           // argument whose file is being read, 1 for the first source file; source
-FILE *fps;          // the open source file, or null; opensource, source
+stream fps;         // the open source file (closed when none is); opensource, source
 
 constexpr uint8_t CTRLZ = 0x1A;  // ends a source file; nothing after it is read
 
@@ -43,10 +43,10 @@ uint8_t linebuf[INBUFSZ];
 bool refill() {
   rdpos = rdclean = rdlen = 0;
   if (rdend) return false;
-  rdlen = std::fread(rdbuf, 1, RDBLOCK, fps);
+  rdlen = readstream(fps, rdbuf, RDBLOCK);
   if (rdlen == 0) {
     rdend = true;
-    rderr = std::ferror(fps) != 0;
+    rderr = readfailed(fps);
   }
   return rdlen != 0;
 }
@@ -192,20 +192,22 @@ bool clobbers(const std::string &name, int argc, char **argv) {
 
 // The host's files (hostfiles). A source: the file opened for reading in binary mode; a folder
 // is refused.
-FILE *hostsource(const std::string &name) {
+bool hostsource(const std::string &name, stream &s) {
   FILE *f = std::fopen(name.c_str(), "rb");
   std::error_code ec;
   if (f && std::filesystem::is_directory(name, ec)) {
     std::fclose(f);
     f = nullptr;
   }
-  return f;
+  s = stream{f};
+  return f != nullptr;
 }
 // An output: the file created in binary mode, unbuffered.
-FILE *hostoutput(const std::string &name) {
+bool hostoutput(const std::string &name, stream &s) {
   FILE *f = std::fopen(name.c_str(), "wb");
   if (f) std::setvbuf(f, nullptr, _IONBF, 0);  // written a block at a time
-  return f;
+  s = stream{f};
+  return f != nullptr;
 }
 // The same file: both names lead to one file that exists.
 bool hostsame(const std::string &a, const std::string &b) {
@@ -214,7 +216,12 @@ bool hostsame(const std::string &a, const std::string &b) {
 }
 
 // Prints text on the console.
-void con(const char *text) { std::fputs(text, fpcon); }
+void con(const std::string &text) { writestream(*fpcon, text.data(), text.size()); }
+
+// Prints the console line of a file that failed: "WHAT 'NAME' HOW error".
+void fileerror(const char *what, const std::string &name, const char *how) {
+  con(std::string(what) + " '" + name + "' " + how + " error\n");
+}
 
 // Creates the listing and, through object(OBJ_OPEN), the object file, named after the first
 // source file: its name up to the first "." of its file-name part, with ".lst" and ".s19". An
@@ -225,15 +232,13 @@ bool openoutputs(int argc, char **argv) {
   lfile = common::outname(argv[1], ".lst");
   ofile = common::outname(argv[1], ".s19");
   bool lclob = clobbers(lfile, argc, argv), oclob = !lclob && clobbers(ofile, argc, argv);
-  fpl = lclob || oclob ? nullptr : openoutput(lfile);
-  if (!fpl && !oclob) {
-    std::fprintf(fpcon, "listing file '%s' open error\n", lfile.c_str());
+  if (!oclob && (lclob || !openoutput(lfile, fpl))) {
+    fileerror("listing file", lfile, "open");
     return false;
   }
   if (oclob || !object(OBJ_OPEN)) {
-    std::fprintf(fpcon, "object file '%s' open error\n", ofile.c_str());
-    if (fpl) std::fclose(fpl);
-    fpl = nullptr;
+    fileerror("object file", ofile, "open");
+    closestream(fpl);
     return false;
   }
   return true;
@@ -244,11 +249,11 @@ bool openoutputs(int argc, char **argv) {
 // gives false.
 bool opensource(const char *arg) {
   sfile = srcname(arg);
-  fps = fio->opensource(sfile);
+  bool ok = fio->opensource(sfile, fps);
   rdpos = rdlen = rdclean = 0;
   rdend = rderr = false;
-  if (!fps) std::fprintf(fpcon, "source file '%s' open error\n", sfile.c_str());
-  return fps != nullptr;
+  if (!ok) fileerror("source file", sfile, "open");
+  return ok;
 }
 
 // Actions and results of source.
@@ -272,11 +277,10 @@ int source(int sel, int argc, char **argv) {
       return SRC_LINE;
     }
     if (rderr) {
-      std::fprintf(fpcon, "source file '%s' read error\n", sfile.c_str());
+      fileerror("source file", sfile, "read");
       return SRC_FAIL;
     }
-    std::fclose(fps);
-    fps = nullptr;
+    closestream(fps);
     if (++argi >= argc) return SRC_END;
     if (!opensource(argv[argi])) return SRC_FAIL;
   }
@@ -344,13 +348,11 @@ bool iscomment() { return inbuf[0] == '*' || inbuf[0] == ';'; }
 // A run stopped by a source file that cannot be opened or read: the files keep what was
 // written. Closes every open file and returns STATUS_FAIL.
 int stop() {
-  if (fps) std::fclose(fps);
-  fps = nullptr;
+  closestream(fps);
   listflush();
   srecflush();
-  std::fclose(fpl);
-  std::fclose(fpo);
-  fpl = fpo = nullptr;
+  closestream(fpl);
+  closestream(fpo);
   return STATUS_FAIL;
 }
 
@@ -361,7 +363,7 @@ constexpr int RUNNING = -1;
 // the command line checked, the first source file opened and the output files created beside it.
 // Returns RUNNING, or the exit status of a run that ends here (every file closed).
 int startup(int argc, char **argv) {
-  fps = nullptr;
+  fps = stream{};
   const char *usage = "USAGE:korlin sourcefile[.asm] [sourcefile[.asm]...]\n";
   // As the only argument, --help and --version answer and touch no file.
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -383,8 +385,7 @@ int startup(int argc, char **argv) {
   if (!opensource(argv[1])) return STATUS_FAIL;
   argi = 1;
   if (!openoutputs(argc, argv)) {
-    std::fclose(fps);
-    fps = nullptr;
+    closestream(fps);
     return STATUS_FAIL;
   }
   return RUNNING;
@@ -451,30 +452,17 @@ int finish() {
   char buf[48];
   int len = std::snprintf(buf, sizeof buf, "Total errors=%" PRIu64 "\n", errors);
   listwrite(buf, size_t(len));
-  std::fwrite(buf, 1, size_t(len), fpcon);
+  writestream(*fpcon, buf, size_t(len));
   listflush();
-  bool lstok = !std::ferror(fpl);
-  lstok = std::fclose(fpl) == 0 && lstok;
-  fpl = nullptr;
-  if (!lstok) std::fprintf(fpcon, "listing file '%s' write error\n", lfile.c_str());
-  if (!objok) std::fprintf(fpcon, "object file '%s' write error\n", ofile.c_str());
-  std::fflush(fpcon);
+  bool lstok = closestream(fpl);
+  if (!lstok) fileerror("listing file", lfile, "write");
+  if (!objok) fileerror("object file", ofile, "write");
   if (!lstok || !objok) return STATUS_FAIL;
   return errors > STATUS_MAX ? STATUS_MAX : int(errors);
 }
 
-}  // namespace
-
-void advreset() { passadv.clear(); }
-
-const fileio hostfiles = {hostsource, hostoutput, hostsame};
-
-FILE *openoutput(const std::string &name) { return fio->openoutput(name); }
-
-int run(int argc, char **argv, FILE *console, const fileio &io) {
-  reset();
-  fpcon = console;
-  fio = &io;
+// The run itself, on the console fpcon and the files of fio.
+int passes(int argc, char **argv) {
   int status = startup(argc, argv);
   if (status != RUNNING) return status;
 
@@ -492,5 +480,64 @@ int run(int argc, char **argv, FILE *console, const fileio &io) {
 
   return finish();
 }
+
+}  // namespace
+
+void advreset() { passadv.clear(); }
+
+const fileio hostfiles = {hostsource, hostoutput, hostsame};
+
+bool openoutput(const std::string &name, stream &s) { return fio->openoutput(name, s); }
+
+size_t readstream(stream &s, void *buf, size_t n) {
+  if (s.f) return std::fread(buf, 1, n, s.f);
+  if (!s.in) return 0;
+  size_t k = std::min(n, s.in->size() - s.pos);
+  std::memcpy(buf, s.in->data() + s.pos, k);
+  s.pos += k;
+  return k;
+}
+
+bool readfailed(const stream &s) { return s.f && std::ferror(s.f); }
+
+void writestream(stream &s, const void *p, size_t n) {
+  if (s.f) {
+    std::fwrite(p, 1, n, s.f);
+  } else if (s.out && !s.failed) {
+    try {
+      s.out->append(static_cast<const char *>(p), n);
+    } catch (const std::bad_alloc &) {  // as a host stream reports a full device
+      s.failed = true;
+    }
+  }
+}
+
+bool closestream(stream &s) {
+  bool ok = !s.failed;
+  if (s.f) {
+    bool err = std::ferror(s.f) != 0;
+    ok = std::fclose(s.f) == 0 && !err && ok;
+  }
+  s = stream{};
+  return ok;
+}
+
+int run(int argc, char **argv, stream &console, const fileio &io) {
+  reset();
+  stream *was = fpcon;
+  fpcon = &console;
+  fio = &io;
+  int status = passes(argc, argv);
+  fpcon = was;
+  return status;
+}
+
+int run(int argc, char **argv, FILE *console, const fileio &io) {
+  stream s{console};
+  int status = run(argc, argv, s, io);
+  std::fflush(console);
+  return status;
+}
+
 
 }  // namespace korlin

@@ -14,19 +14,19 @@ namespace korlin {
 // The sources, by the name under which the run opens them (srcname of the argument: "prog.asm"
 // for the argument prog); a name not here cannot be opened. The caller fills it before the run.
 extern std::map<std::string, std::string> memsources;
-// What the run wrote, by the name of each output file (".lst", ".s19"); memcollect fills it.
+// What the run wrote, by the name of each output file (".lst", ".s19"), filled as it writes.
 extern std::map<std::string, std::string> memoutputs;
 
 // The files of a run in memory. Two names are the same file when they are the same path once
 // "." and ".." steps are taken out.
 extern const fileio memfiles;
 
-// Empties memsources and memoutputs and drops what the streams of a run gathered.
+// Empties memsources and memoutputs.
 void memreset();
 
 // Runs korlin on the command line args (the arguments after the program's name) with the files of
-// memfiles, the console text into console, and collects what it wrote into memoutputs. Returns
-// the exit status, or STATUS_FAIL without a run when no memory is left for the console.
+// memfiles, the console text into console and what it wrote into memoutputs. Returns the exit
+// status.
 int memrun(const std::vector<std::string> &args, std::string &console);
 
 }  // namespace korlin

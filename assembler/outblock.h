@@ -5,8 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
+
+#include "state.h"
 
 namespace korlin {
 
@@ -18,10 +19,10 @@ namespace korlin {
 // an entry is built).
 struct outblock {
   static constexpr size_t BLOCK = 1 << 16, ROOM = 4096;
-  FILE *&f;  // the stream, opened unbuffered: each block is one write
+  stream &f;  // the file, opened unbuffered: each block is one write
   size_t len = 0;
   char buf[BLOCK + ROOM];
-  explicit outblock(FILE *&stream) : f(stream) {}
+  explicit outblock(stream &file) : f(file) {}
   char *room() {
     if (len >= BLOCK) spill();
     return buf + len;
@@ -29,13 +30,13 @@ struct outblock {
   void add(size_t n) { len += n; }
   // Writes one whole block and keeps what follows it.
   void spill() {
-    std::fwrite(buf, 1, BLOCK, f);
+    writestream(f, buf, BLOCK);
     std::memmove(buf, buf + BLOCK, len - BLOCK);
     len -= BLOCK;
   }
   // Writes everything gathered.
   void flush() {
-    if (len) std::fwrite(buf, 1, len, f);
+    if (len) writestream(f, buf, len);
     len = 0;
   }
   // Appends n characters.

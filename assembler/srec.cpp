@@ -81,10 +81,7 @@ bool closefile() {
   if (srecbufptr) srecwrite();
   oout.put(ENDREC);
   oout.flush();
-  bool ok = !std::ferror(fpo);
-  ok = std::fclose(fpo) == 0 && ok;
-  fpo = nullptr;
-  return ok;
+  return closestream(fpo);
 }
 
 }  // namespace
@@ -93,8 +90,7 @@ bool object(int i) {
   switch (i) {
     case OBJ_OPEN:
       srecreset();
-      fpo = openoutput(ofile);
-      return fpo != nullptr;
+      return openoutput(ofile, fpo);
     case OBJ_LINE:
       addline();
       return true;

@@ -38,9 +38,10 @@ uint64_t maxln;
 
 uint64_t errors;
 bool fwdrefseen;
-FILE *fpl;
-FILE *fpo;
-FILE *fpcon = stdout;
+stream fpl;
+stream fpo;
+stream stdoutstream{stdout};  // the console of a run that names none
+stream *fpcon = &stdoutstream;
 std::string ofile;
 const fileio *fio = &hostfiles;
 
@@ -139,7 +140,7 @@ void error(int num) {
   if (num == E_FWDREF) fwdrefseen = true;
   char buf[96];
   int n = std::snprintf(buf, sizeof buf, "Line %" PRIu64 ":error %s\n", ln, errmsg[num]);
-  std::fwrite(buf, 1, n, fpcon);
+  writestream(*fpcon, buf, size_t(n));
   listerror(buf, n);
 }
 

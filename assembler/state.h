@@ -174,14 +174,25 @@ extern int labelptr;       // slot found by the last search, or the free slot wh
 extern uint64_t maxln;     // highest definition line used by the last expression (the
                            // forward-reference mark); expr -> pseudo, bldaddr
 
+// An open file of a run, as its fileio opened it: a host stream f, or a text in memory, a source
+// read from in at pos or an output appended to out. A stream with none of them is closed.
+// readstream, writestream and closestream serve both kinds, so that the run never asks which.
+struct stream {
+  FILE *f = nullptr;
+  const std::string *in = nullptr;
+  std::string *out = nullptr;
+  size_t pos = 0;       // in: the next byte to read
+  bool failed = false;  // out: a write found no memory
+};
+
 // Errors and output.
 extern uint64_t errors;    // errors reported in pass 2; error -> driver (total, exit status)
 extern bool fwdrefseen;    // an E_FWDREF was reported in pass 2; error -> driver (which then
                            // reports no more lines that moved)
-extern FILE *fpl;          // listing file; driver (opens, closes) -> listing writer (listflush)
-extern FILE *fpo;          // object file; object (OBJ_OPEN, OBJ_CLOSE) -> S-record writer,
+extern stream fpl;         // listing file; driver (opens, closes) -> listing writer (listflush)
+extern stream fpo;         // object file; object (OBJ_OPEN, OBJ_CLOSE) -> S-record writer,
                            // driver (closes it when a run stops)
-extern FILE *fpcon;        // console (standard output unless a caller redirects it); run ->
+extern stream *fpcon;      // console (standard output unless a caller redirects it); run ->
                            // driver, error
 extern std::string ofile;  // object file name; driver -> object
 
@@ -425,27 +436,39 @@ void srecflush();
 // (OBJ_OPEN) or a write failed (OBJ_CLOSE), else true.
 bool object(int i);
 
+// Reads up to n bytes of s into buf; returns how many, 0 at the end or after a read error.
+size_t readstream(stream &s, void *buf, size_t n);
+// Whether a read of s failed (an end is no failure).
+bool readfailed(const stream &s);
+// Writes n bytes of p to s.
+void writestream(stream &s, const void *p, size_t n);
+// Closes s and leaves it closed; false when a write failed or the host could not close it.
+bool closestream(stream &s);
+
 // Where a run's sources come from and where its outputs go: the host's files for the command line
-// (hostfiles), or the caller's own (the language server holds the sources in memory and takes the
-// listing from there). Everything else about a run is the same.
+// (hostfiles), or the caller's own (memfiles: the language server holds the sources in memory and
+// takes the listing from there). Everything else about a run is the same.
 struct fileio {
-  // A stream that reads the source file name, or null when it cannot be opened (a folder cannot).
-  FILE *(*opensource)(const std::string &name);
-  // A stream that writes the output file name, created anew in place of any of that name, or null
-  // when it cannot be created. Its writer hands it whole blocks.
-  FILE *(*openoutput)(const std::string &name);
+  // Opens the source file name for reading into s; false when it cannot be opened (a folder
+  // cannot).
+  bool (*opensource)(const std::string &name, stream &s);
+  // Opens the output file name into s, created anew in place of any of that name; false when it
+  // cannot be created. Its writer hands it whole blocks.
+  bool (*openoutput)(const std::string &name, stream &s);
   // Whether the names a and b name the same file.
   bool (*samefile)(const std::string &a, const std::string &b);
 };
 extern const fileio hostfiles;  // the host's files: binary streams, the output ones unbuffered
 extern const fileio *fio;       // the files of the run; run -> opensource, openoutput, clobbers
 
-// Creates the output file name through fio: where every output file of a run is opened. Returns
-// null when it cannot be created.
-FILE *openoutput(const std::string &name);
+// Creates the output file name through fio into s: where every output file of a run is opened.
+// Returns false when it cannot be created.
+bool openoutput(const std::string &name, stream &s);
 
 // The whole run: command line in, exit status out (the error count, STATUS_OK or STATUS_FAIL).
-// Console text goes to con; the files are those of io.
+// Console text goes to con, flushed at the end; the files are those of io.
+int run(int argc, char **argv, stream &con, const fileio &io);
+// The same with the console on the host stream con.
 int run(int argc, char **argv, FILE *con = stdout, const fileio &io = hostfiles);
 
 }  // namespace korlin

@@ -2,8 +2,9 @@
 #   Linux:   korlin_VERSION_amd64.deb and korlin-VERSION-linux-ARCH.tar.gz, with the programs in
 #            bin/, the manual pages in share/man/man1, the README and the licence in
 #            share/doc/korlin (the .deb under /usr);
-#   Windows: korlin-VERSION-win64.zip, one folder with korlin.exe, dravel.exe, korsim.exe, the manuals
-#            rendered as text (a Windows user has no man), the README and the licence.
+#   Windows: korlin-VERSION-win64.zip, one folder with korlin.exe, dravel.exe, korsim.exe (and
+#            korlin-lsp.exe where it is built), the manuals rendered as text (a Windows user has no
+#            man), the README and the licence.
 if(WIN32)
   find_program(GROFF groff)
   if(NOT GROFF)
@@ -12,7 +13,11 @@ if(WIN32)
     return()
   endif()
   set(manuals "")
-  foreach(page korlin dravel korsim)
+  set(pages korlin dravel korsim)
+  if(TARGET korlin-lsp)
+    list(APPEND pages korlin-lsp)
+  endif()
+  foreach(page ${pages})
     set(text ${CMAKE_BINARY_DIR}/${page}.txt)
     add_custom_command(OUTPUT ${text}
       COMMAND ${CMAKE_COMMAND} -DGROFF=${GROFF} -DPAGE=${CMAKE_SOURCE_DIR}/man/${page}.1 -DOUT=${text}
@@ -63,5 +68,35 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the shared libraries the programs use
+endif()
+# After them, the VS Code extension with this platform's server inside (cmake/Vsix.cmake), where
+# the server is built and npm is there to fetch the extension's packages. Each tree makes the one
+# of its own platform, with the programs it staged for its own package: the Linux tree linux-x64,
+# the Windows tree win32-x64.
+if(TARGET korlin-lsp)
+  find_program(KORLIN_PACKAGE_NPM npm)
+  set(vsix_arch "")
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(vsix_arch x64)
+  elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+    set(vsix_arch arm64)
+  endif()
+  if(WIN32)
+    set(CPACK_KORLIN_VSIX_TARGET win32-${vsix_arch})
+  else()
+    set(CPACK_KORLIN_VSIX_TARGET linux-${vsix_arch})
+  endif()
+  if(NOT KORLIN_PACKAGE_NPM)
+    message(STATUS "npm not found (Debian package npm): the package target makes no .vsix")
+  elseif(NOT vsix_arch)
+    message(STATUS "No VS Code platform for ${CMAKE_SYSTEM_PROCESSOR}: the package target makes no .vsix")
+  else()
+    set(CPACK_KORLIN_NPM ${KORLIN_PACKAGE_NPM})
+    set(CPACK_KORLIN_SOURCE ${CMAKE_SOURCE_DIR})
+    # The programs the extension runs, as the package stages them.
+    set(CPACK_KORLIN_VSIX_PROGRAMS ${CMAKE_INSTALL_BINDIR}/korlin-lsp${CMAKE_EXECUTABLE_SUFFIX})
+    list(GET CPACK_GENERATOR -1 CPACK_KORLIN_VSIX_AFTER)
+    set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/Vsix.cmake)
+  endif()
 endif()
 include(CPack)

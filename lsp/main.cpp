@@ -3,6 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "grammar.h"
 #include "server.h"
@@ -23,6 +27,12 @@ int main(int argc, char **argv) {
                argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
     return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 1;
   }
+#ifdef _WIN32
+  // The protocol's bytes as they are: no CR put before a line feed, none taken out.
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+#else
   std::signal(SIGPIPE, SIG_IGN);  // a client that has gone shows as a failed write
+#endif
   return korlinlsp::run(0, 1);
 }

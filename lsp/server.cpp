@@ -1,16 +1,18 @@
 // The language server: the state, the message loop and one handler for each method.
 #include "server.h"
 
-#include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "cycles.h"
@@ -128,11 +130,12 @@ bool linesin(const json &params, uint32_t &first, uint32_t &last) {
 // The contents of a regular file of at most BODYMAX bytes (a device or a pipe could block the
 // server, or never end).
 bool readdisk(const std::string &path, std::string &out) {
-  struct stat st;
-  if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      uint64_t(st.st_size) > BODYMAX)
+  if (path.empty() || path[0] != '/') return false;
+  const std::string host = hostpath(path);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(host, ec) || std::filesystem::file_size(host, ec) > BODYMAX || ec)
     return false;
-  std::FILE *f = std::fopen(path.c_str(), "rb");
+  std::FILE *f = std::fopen(host.c_str(), "rb");
   if (!f) return false;
   out.clear();
   char buf[1 << 16];
@@ -1593,36 +1596,68 @@ int nextdue() {
   return ms < 0 ? 0 : int(ms);
 }
 
+namespace {
+
+// What the reader thread has received and the loop of run has not yet taken, and whether the
+// input has ended. Shared with the thread, which may outlive run while it waits in a read.
+struct inbox {
+  std::mutex m;
+  std::condition_variable arrived;  // notified with every change
+  std::string bytes;
+  bool ended = false;
+};
+
+// The reader thread: blocking reads of in into box until the input ends or fails.
+void reader(int in, std::shared_ptr<inbox> box) {
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    auto got = ::read(in, buf.data(), unsigned(buf.size()));
+    if (got < 0 && errno == EINTR) continue;
+    std::lock_guard<std::mutex> lock(box->m);
+    if (got <= 0) box->ended = true;
+    else box->bytes.append(buf.data(), size_t(got));
+    box->arrived.notify_one();
+    if (got <= 0) return;
+  }
+}
+
+}  // namespace
+
 int run(int in, int out) {
   sendout = [out](const std::string &s) {
     for (size_t k = 0; k < s.size();) {
-      ssize_t w = ::write(out, s.data() + k, s.size() - k);
+      auto w = ::write(out, s.data() + k, unsigned(s.size() - k));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return;  // the client has gone: nothing more can reach it
       k += size_t(w);
     }
   };
-  std::vector<char> buf(1 << 16);
-  bool eof = false;
-  while (!exitseen && !eof) {
+  // The input is read by a thread of its own, so that this loop can wait for the next bytes and
+  // for the next assembly that falls due at once, on every host.
+  auto box = std::make_shared<inbox>();
+  std::thread(reader, in, box).detach();
+  std::string bytes;
+  for (;;) {
     // Take every whole message already received before assembling anything.
     std::string body;
     for (int r; !exitseen && (r = framenext(input, body)) != FRAME_NEED;)
       if (r == FRAME_MESSAGE) handle(body);
       else fail(nullptr, ERR_PARSE, "Parse error: a header without a valid Content-Length");
     if (exitseen) break;
-    pollfd p{in, POLLIN, 0};
+    std::unique_lock<std::mutex> lock(box->m);
+    auto ready = [&] { return !box->bytes.empty() || box->ended; };
     int wait = nextdue();
-    int n = ::poll(&p, 1, wait);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) {
+    if (wait < 0) box->arrived.wait(lock, ready);
+    else if (!box->arrived.wait_for(lock, std::chrono::milliseconds(wait), ready)) {
+      lock.unlock();
       refresh(false);
       continue;
     }
-    ssize_t got = ::read(in, buf.data(), buf.size());
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) eof = true;
-    else framefeed(input, buf.data(), size_t(got));
+    if (box->bytes.empty()) break;  // the input has ended
+    bytes.swap(box->bytes);
+    lock.unlock();
+    framefeed(input, bytes.data(), bytes.size());
+    bytes.clear();
   }
   return exitseen && shutdownseen ? EXIT_CLEAN : EXIT_NO_SHUTDOWN;
 }
@@ -1643,6 +1678,15 @@ std::string uritopath(const std::string &uri) {
     }
   }
   return normalpath(out);
+}
+
+std::string hostpath(const std::string &path) {
+#ifdef _WIN32
+  // /c:/dir/file, the path of file:///c%3A/dir/file, is c:/dir/file on Windows.
+  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) && path[2] == ':')
+    return path.substr(1);
+#endif
+  return path;
 }
 
 std::string pathtouri(const std::string &path) {

@@ -89,12 +89,16 @@ void handle(const std::string &body);
 void refresh(bool all);
 // The time until the next program is due, in milliseconds, or -1 when none is.
 int nextdue();
-// The server over the streams in and out (file descriptors) until exit or the end of the input;
-// returns an EXIT_ status.
+// The server over the streams in and out (file descriptors) until exit or the end of the input,
+// in read by a thread of its own; returns an EXIT_ status.
 int run(int in, int out);
 
-// file:// URIs and paths, with %XX escapes.
+// file:// URIs and paths, with %XX escapes. A path is the URI's: "/" first, "/" between folders,
+// on every host (a Windows drive is "/c:").
 std::string uritopath(const std::string &uri);
 std::string pathtouri(const std::string &path);
+// The host's name for a path, by which files are opened: the path itself, or on Windows without
+// the "/" before a drive ("c:/dir/file").
+std::string hostpath(const std::string &path);
 
 }  // namespace korlinlsp

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,6 +21,13 @@
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
+
+// The server's program: the one that the environment's KORLIN_LSP names (the Windows server under
+// Wine, say), else the one built here.
+inline const char *serverprogram() {
+  const char *p = std::getenv("KORLIN_LSP");
+  return p && *p ? p : KORLIN_LSP;
+}
 
 // A running server and the client end of its streams.
 struct client {
@@ -38,7 +46,7 @@ struct client {
       dup2(b[1], 1);
       close(a[1]);
       close(b[0]);
-      execl(KORLIN_LSP, KORLIN_LSP, static_cast<char *>(nullptr));
+      execl(serverprogram(), serverprogram(), static_cast<char *>(nullptr));
       _exit(127);
     }
     close(a[0]);

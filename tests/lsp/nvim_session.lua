@@ -1,7 +1,8 @@
--- Neovim as the client of korlin-lsp: opens hexdump.asm and board.asm of one program, puts an
--- error into board.asm (unsaved), waits for the diagnostics, then asks for the definition of a
--- label that hexdump.asm uses and board.asm defines. Writes what it saw to $OUT, one item a line,
--- and leaves with status 0 when every check holds.
+-- Neovim as the client of korlin-lsp, started by the set-up of README.md (loaded as the user's
+-- init.lua): opens hexdump.asm and board.asm of one program, puts an error into board.asm
+-- (unsaved), waits for the diagnostics, asks for the definition of a label that hexdump.asm uses
+-- and board.asm defines, then opens a .a09 source in a folder below them. Writes what it saw to
+-- $OUT, one item a line, and leaves with status 0 when every check holds.
 local dir, out = os.getenv('DIR'), io.open(os.getenv('OUT'), 'w')
 local failed = false
 local function say(s) out:write(s .. '\n') out:flush() end
@@ -13,16 +14,26 @@ local function finish()
   vim.cmd(failed and 'cquit 1' or 'qall!')
 end
 vim.o.hidden = true
+-- The one client attached to buffer buf, once it is up.
+local function clientof(buf)
+  local found
+  vim.wait(10000, function()
+    for _, c in pairs(vim.lsp.buf_get_clients(buf)) do
+      if c.initialized then found = c return true end
+    end
+  end, 20)
+  return found
+end
 
-local client = vim.lsp.start_client({ name = 'korlin', cmd = { os.getenv('KORLIN_LSP') }, root_dir = dir })
-check(client ~= nil, 'the server starts')
 vim.cmd('edit ' .. dir .. '/hexdump.asm')
 local hex = vim.api.nvim_get_current_buf()
-vim.lsp.buf_attach_client(hex, client)
 vim.cmd('edit ' .. dir .. '/board.asm')
 local board = vim.api.nvim_get_current_buf()
-vim.lsp.buf_attach_client(board, client)
-vim.wait(10000, function() return vim.lsp.get_client_by_id(client).initialized end, 20)
+local client = clientof(board)
+check(client ~= nil and client.name == 'korlin', 'the set-up starts korlin-lsp for board.asm')
+if not client then return finish() end
+check(client.config.root_dir == dir, 'the root is the folder of korlin.programs: ' .. tostring(client.config.root_dir))
+check((clientof(hex) or {}).id == client.id, 'hexdump.asm has the same client')
 
 -- Line 26 of board.asm, "\tbitb\t#TDRE", now names a label that does not exist.
 vim.api.nvim_buf_set_lines(board, 25, 26, false, { '\tbitb\t#TDRX' })
@@ -43,7 +54,7 @@ local line = vim.api.nvim_buf_get_lines(hex, 25, 26, false)[1]
 check(line:find('ACINIT') ~= nil, 'hexdump.asm line 26 uses ACINIT')
 local res = vim.lsp.buf_request_sync(hex, 'textDocument/definition',
   { textDocument = { uri = vim.uri_from_bufnr(hex) }, position = { line = 25, character = line:find('ACINIT') } }, 10000)
-local loc = res and res[client] and res[client].result
+local loc = res and res[client.id] and res[client.id].result
 if loc and loc[1] then loc = loc[1] end
 check(loc ~= nil, 'an answer to definition')
 if loc then
@@ -51,5 +62,15 @@ if loc then
     loc.range.start.line + 1, loc.range.start.character + 1))
   check(vim.uri_to_fname(loc.uri) == dir .. '/board.asm' and loc.range.start.line == 15, 'the jump into board.asm line 16')
 end
-vim.lsp.stop_client(client)
+
+-- A .a09 source in a folder without korlin.programs, below the one that has it: an assembly
+-- source, served by the same client, with its own diagnostics.
+vim.cmd('edit ' .. dir .. '/sub/lone.a09')
+local lone = vim.api.nvim_get_current_buf()
+say('filetype of sub/lone.a09: ' .. vim.bo[lone].filetype)
+check(vim.bo[lone].filetype == 'asm', 'a .a09 file is an assembly source')
+check((clientof(lone) or {}).id == client.id, 'sub/lone.a09 has the client of the folder above')
+check(vim.wait(10000, function() return #vim.diagnostic.get(lone) > 0 end, 20), 'diagnostics for sub/lone.a09')
+say('diagnostic lone.a09: ' .. ((vim.diagnostic.get(lone)[1] or {}).message or 'none'))
+vim.lsp.stop_client(client.id)
 finish()

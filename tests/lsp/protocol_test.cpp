@@ -1,5 +1,6 @@
 // korlin-lsp driven over its standard streams, as an editor drives it (client.h): a two-file
-// program through every method, then bad input of every kind.
+// program through every method, then bad input of every kind. The server is the built program (or
+// the one KORLIN_LSP names: the Windows server under Wine, say).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The URI of a file as the client names it. Where the environment names a drive (KORLIN_LSP_DRIVE,
+// "z:" for the Windows server under Wine, whose drive Z: is the root), with that drive before the
+// path, as an editor on Windows sends it: file:///z%3A/tmp/...
+std::string uri(const fs::path &p) {
+  const char *drive = std::getenv("KORLIN_LSP_DRIVE");
+  std::string d = drive && *drive ? std::string("/") + drive[0] + "%3A" : "";
+  return "file://" + d + p.string();
+}
 
 const char *const PROG =
     "* two files, one program\n"
@@ -43,8 +53,8 @@ struct ProtocolTest : ::testing::Test {
     std::ofstream(dir / "korlin.programs") << "# the program\nprog lib\n";
     std::ofstream(dir / "prog.asm") << PROG;
     std::ofstream(dir / "lib.asm") << LIB;
-    prog = "file://" + (dir / "prog.asm").string();
-    lib = "file://" + (dir / "lib.asm").string();
+    prog = uri(dir / "prog.asm");
+    lib = uri(dir / "lib.asm");
   }
   void TearDown() override { fs::remove_all(dir); }
 };
@@ -209,13 +219,13 @@ TEST_F(ProtocolTest, BadInputGetsErrorsOrEmptyAnswers) {
   std::string bin;
   for (int i = 0; i < 256; ++i) bin += char(i < 128 ? i : 'A');
   bin += "\n lda #1\x00 x\n\x1a after";
-  std::string b = "file://" + (dir / "bin.asm").string();
+  std::string b = uri(dir / "bin.asm");
   c.notify("textDocument/didOpen", {{"textDocument", {{"uri", b}, {"languageId", "korlin"}, {"version", 1}, {"text", bin}}}});
   EXPECT_TRUE(c.diagnostics(b).is_array());
   EXPECT_TRUE(c.request("textDocument/semanticTokens/full", {{"textDocument", doc(b)}})["result"]["data"].is_array());
   std::string big;
   for (int i = 0; i < 1000000; ++i) big += i % 3 ? " nop\n" : "L" + std::to_string(i) + " lda L" + std::to_string(i) + "\n";
-  std::string m = "file://" + (dir / "million.asm").string();
+  std::string m = uri(dir / "million.asm");
   c.notify("textDocument/didOpen", {{"textDocument", {{"uri", m}, {"languageId", "korlin"}, {"version", 1}, {"text", big}}}});
   json dg = c.diagnostics(m);
   EXPECT_EQ(dg, json::array());
@@ -238,10 +248,10 @@ TEST_F(ProtocolTest, ProgramsFollowKorlinPrograms) {
   EXPECT_EQ(d[0]["message"], "Undefined label");
   // The file written, as the editor reports it: lib.asm now comes after prog.asm.
   std::ofstream(dir / "korlin.programs") << "prog lib\n";
-  c.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", "file://" + (dir / "korlin.programs").string()}, {"type", 1}}}}});
+  c.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", uri(dir / "korlin.programs")}, {"type", 1}}}}});
   EXPECT_EQ(c.diagnostics(prog), json::array());
   // Edited in the editor, unsaved: lib.asm first, and its labels are then defined before use.
-  std::string kp = "file://" + (dir / "korlin.programs").string();
+  std::string kp = uri(dir / "korlin.programs");
   c.notify("textDocument/didOpen", {{"textDocument", {{"uri", kp}, {"languageId", "plaintext"}, {"version", 1}, {"text", "prog\n"}}}});
   EXPECT_EQ(c.diagnostics(prog).size(), 2u);
   c.notify("textDocument/didChange", {{"textDocument", {{"uri", kp}, {"version", 2}}}, {"contentChanges", {{{"text", "lib prog\n"}}}}});
@@ -308,7 +318,7 @@ TEST_F(ProtocolTest, EightBitFilesAreAssembledFromTheirBytes) {
     const std::string console = korlinrun(dir, "e"), listing_text = slurp(dir / "e.lst");
     client c;
     c.request("initialize", {{"capabilities", json::object()}});
-    const std::string e = "file://" + (dir / "e.asm").string();
+    const std::string e = uri(dir / "e.asm");
     c.notify("textDocument/didOpen", opened(e, r.editor));
     // The console's error lines, and those the diagnostics make.
     std::set<std::string> want, got;

@@ -1,60 +1,122 @@
 #!/usr/bin/env bash
-# The VS Code extension packaged as a .vsix with @vscode/vsce (its npm packages by npm ci from
-# package-lock.json), and what the package holds: the extension, the grammar made by korlin-lsp
-# --grammar, the language client with everything it needs, the licence, and none of the tools.
-# Before that, the grammar colours the fields of every line of the files named, and of the corpus
-# (KORLIN_CORPUS, else CORPUS_DIR, where it exists), as the page splits them (grammar_check.mjs).
+# The VS Code extension's packages (@vscode/vsce, its npm packages by npm ci from package-lock.json)
+# and what each holds.
 #
-#   vsix_check.sh NPM NODE KORLIN_LSP EXTENSION_DIR LICENSE VERSION CORPUS_DIR FILE...
+#   vsix_check.sh NPM NODE CMAKE KORLIN_LSP KORLIN SOURCE_DIR VERSION CORPUS_DIR FILE...
+#   vsix_check.sh platform NPM CMAKE SOURCE_DIR VERSION TARGET SERVER
+#
+# The first form: the grammar made by korlin-lsp --grammar is the committed one, and colours the
+# fields of every line of the files named and of the corpus (KORLIN_CORPUS, else CORPUS_DIR, where
+# it exists) as the page splits them (grammar_check.mjs); the package made as README.md says
+# (in editors/vscode, with the licence, no dot file, none of the tools); the package for linux-x64
+# made as the package target makes it (cmake/Vsix.cmake), with the server KORLIN_LSP inside; and
+# that package's extension at work in node with its own language client (vscode_check.js). The
+# second form makes the package for TARGET with SERVER inside and checks what it holds.
 set -euo pipefail
-npm=$1 node=$2 lsp=$3 ext=$4 licence=$5 version=$6 corpus=${KORLIN_CORPUS:-$7}
-shift 7
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# unpacked VSIX DIR: the package's files into DIR.
+unpacked() { mkdir -p "$2" && (cd "$2" && unzip -q "$1"); }
+
+# common DIR VERSION SOURCE_DIR: what every package holds, unpacked in DIR: the extension, its
+# licence and grammar, the language client, the version; no dot file and no packaging tool.
+common() {
+  local d=$1 version=$2 src=$3
+  for f in extension.vsixmanifest extension/package.json extension/extension.js extension/README.md \
+           extension/LICENSE.txt extension/language-configuration.json extension/syntaxes/korlin.tmLanguage.json \
+           extension/node_modules/vscode-languageclient/node.js; do
+    [ -f "$d/$f" ] || { echo "missing from the .vsix: $f"; exit 1; }
+  done
+  cmp "$d/extension/LICENSE.txt" "$src/LICENSE" || { echo "the .vsix's LICENSE.txt is not the licence"; exit 1; }
+  cmp "$d/extension/syntaxes/korlin.tmLanguage.json" "$src/editors/vscode/syntaxes/korlin.tmLanguage.json"
+  if find "$d/extension" -maxdepth 1 -name '.*' | grep .; then echo "the .vsix holds dot files"; exit 1; fi
+  if find "$d/extension/node_modules" -maxdepth 2 -name vsce | grep -q .; then echo "the .vsix holds vsce"; exit 1; fi
+  grep -q "Version=\"$version.0\"" "$d/extension.vsixmanifest" || { echo "the .vsix is not version $version.0"; exit 1; }
+}
+
+# platform NPM CMAKE SOURCE_DIR VERSION TARGET SERVER OUT: makes the package for TARGET as the
+# package target does and checks that it holds SERVER, runnable, in bin/, and is marked for TARGET.
+platform() {
+  local npm=$1 cmake=$2 src=$3 version=$4 target=$5 server=$6 out=$7
+  "$cmake" -DNPM="$npm" -DSOURCE="$src" -DPROGRAMS="$server" -DTARGET="$target" -DOUT="$out" \
+    -DWORK="$work/vsix-$target" -P "$src/cmake/Vsix.cmake"
+  unpacked "$out" "$work/$target"
+  common "$work/$target" "$version" "$src"
+  local name
+  name=$(basename "$server")
+  cmp "$work/$target/extension/bin/$name" "$server" || { echo "the $target .vsix does not hold $server"; exit 1; }
+  # Programs of its own platform only: .exe files in the Windows one, none in the others.
+  local other='\.exe$'
+  [[ $target = win32-* ]] && other='^[^.]*$'
+  if ls "$work/$target/extension/bin" | grep -E "$other"; then echo "the $target .vsix holds a program of another platform"; exit 1; fi
+  # The mode is kept in the package, so that the installed server can be run.
+  unzip -Z "$out" "extension/bin/$name" | grep -q '^-rwx' || { echo "bin/$name is not executable in the package"; exit 1; }
+  grep -q "TargetPlatform=\"$target\"" "$work/$target/extension.vsixmanifest" || { echo "the .vsix is not for $target"; exit 1; }
+  echo "the $target .vsix: $(stat -c %s "$out") bytes, with bin/$name"
+}
+
+if [ "$1" = platform ]; then
+  shift
+  platform "$@" "$work/korlin-$6.vsix"
+  exit 0
+fi
+
+npm=$1 node=$2 cmake=$3 lsp=$4 korlin=$5 src=$6 version=$7 corpus=${KORLIN_CORPUS:-$8}
+shift 8
 files=("$@")
 if [ -d "$corpus" ]; then
   while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$corpus" -type f -print0)
 fi
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+ext=$src/editors/vscode
+
 # The committed grammar is the one the server makes from the instruction table.
 "$lsp" --grammar > "$work/grammar.json"
 cmp "$work/grammar.json" "$ext/syntaxes/korlin.tmLanguage.json" ||
   { echo "editors/vscode/syntaxes/korlin.tmLanguage.json is not what korlin-lsp --grammar makes"; exit 1; }
 
-mkdir "$work/ext"
-(cd "$ext" && git ls-files -co --exclude-standard 2>/dev/null || ls -A) | grep -v '^node_modules' |
-  while IFS= read -r f; do mkdir -p "$work/ext/$(dirname "$f")"; cp "$ext/$f" "$work/ext/$f"; done
-cp "$licence" "$work/ext/LICENSE"
-cd "$work/ext"
-"$npm" ci --no-audit --no-fund > "$work/npm.log" 2>&1 || { cat "$work/npm.log"; exit 1; }
-"$node" "$here/grammar_check.mjs" "$work/ext" "${files[@]}"
-"$npm" exec --offline -- vsce package --allow-missing-repository -o "$work/korlin.vsix" < /dev/null > "$work/vsce.log" 2>&1 ||
-  { cat "$work/vsce.log"; exit 1; }
-echo "packaged: $(stat -c %s "$work/korlin.vsix") bytes"
+# The package made as README.md says, in a copy of the folder with the licence where the tree has
+# it (two folders up): the files git knows of, or outside git all but those .gitignore names.
+readme='    npm ci && npx vsce package'
+grep -qxF "$readme" "$src/README.md" || { echo "README.md no longer says:$readme"; exit 1; }
+copy=$work/readme/editors/vscode
+mkdir -p "$copy"
+cp "$src/LICENSE" "$work/readme/LICENSE"
+(cd "$ext" && { git ls-files -co --exclude-standard 2>/dev/null ||
+  find . -type f ! -path './node_modules/*' ! -path './bin/*' ! -name '*.vsix' ! -name LICENSE | sed 's#^\./##'; }) |
+  grep -v '^node_modules' |
+  while IFS= read -r f; do mkdir -p "$copy/$(dirname "$f")"; cp "$ext/$f" "$copy/$f"; done
+cd "$copy"
+"$npm" ci --no-audit --no-fund --prefer-offline > "$work/npm.log" 2>&1 || { cat "$work/npm.log"; exit 1; }
+"$node" "$here/grammar_check.mjs" "$copy" "${files[@]}"
+PATH=$(dirname "$npm"):$PATH npx vsce package < /dev/null > "$work/vsce.log" 2>&1 || { cat "$work/vsce.log"; exit 1; }
+# No warning of a missing licence or repository, so no question either (vsce's advice to bundle
+# the extension's scripts aside).
+if grep -iE 'warning.*(licen[cs]e|repository)' "$work/vsce.log"; then echo "vsce warns on the package made as README.md says"; exit 1; fi
+readmevsix=$(ls "$copy"/*.vsix)
+unpacked "$readmevsix" "$work/plain"
+common "$work/plain" "$version" "$src"
+[ ! -e "$work/plain/extension/bin" ] || { echo "the .vsix for every platform holds a server"; exit 1; }
+echo "the .vsix made as README.md says: $(stat -c %s "$readmevsix") bytes, with its licence, no warning"
 
-mkdir "$work/unpacked"
-cd "$work/unpacked"
-unzip -q "$work/korlin.vsix"
-for f in extension.vsixmanifest extension/package.json extension/extension.js extension/README.md \
-         extension/LICENSE.txt extension/language-configuration.json extension/syntaxes/korlin.tmLanguage.json \
-         extension/node_modules/vscode-languageclient/node.js; do
-  [ -f "$f" ] || { echo "missing from the .vsix: $f"; exit 1; }
-done
-cmp extension/syntaxes/korlin.tmLanguage.json "$ext/syntaxes/korlin.tmLanguage.json"
-if find extension/node_modules -maxdepth 2 -name vsce | grep -q .; then echo "the .vsix holds vsce"; exit 1; fi
-grep -q "Version=\"$version.0\"" extension.vsixmanifest || { echo "the .vsix is not version $version.0"; exit 1; }
-# The package's manifest: the language, its files and grammar, the server's setting; and the
-# language client's own packages are in it.
+# The package's manifest: the language, its files and grammar, the server's setting (empty: the
+# bundled server), Toggle Line Comment on its usual key; and the language client's own packages.
 "$node" -e '
   const p = require(process.argv[1] + "/extension/package.json");
   const lang = p.contributes.languages.find((l) => l.id === "korlin");
   const want = [".asm", ".a09", ".s09"];
   if (!lang || JSON.stringify(lang.extensions) !== JSON.stringify(want)) throw new Error("language and files: " + JSON.stringify(lang));
   if (p.contributes.grammars[0].scopeName !== "source.korlin") throw new Error("grammar");
-  if (p.contributes.configuration.properties["korlin.server.path"].default !== "korlin-lsp") throw new Error("setting");
+  if (p.contributes.configuration.properties["korlin.server.path"].default !== "") throw new Error("setting");
+  const key = p.contributes.keybindings.find((k) => k.command === "korlin.toggleLineComment");
+  if (!key || key.key !== "ctrl+/" || !key.when.includes("editorLangId == korlin")) throw new Error("keybinding: " + JSON.stringify(key));
   // Everything the client needs, the editor module "vscode" aside, is in the package.
   const lc = process.argv[1] + "/extension/node_modules/vscode-languageclient";
   for (const dep of Object.keys(require(lc + "/package.json").dependencies))
     require.resolve(dep, { paths: [lc] });
-' "$work/unpacked"
-echo "the .vsix holds the extension, its grammar and its language client"
+' "$work/plain"
+
+# The package for this platform, and its extension at work.
+platform "$npm" "$cmake" "$src" "$version" linux-x64 "$lsp" "$work/korlin-linux-x64.vsix"
+"$node" "$here/vscode_check.js" "$work/linux-x64/extension" "$lsp" "$korlin" "$work/run"

@@ -9,8 +9,10 @@
 #   package_check.sh deb|tgz|zip BUILDDIR CPACK VERSION SOURCEDIR KORLIN DRAVEL KORSIM [WINE_RUN]
 #
 # KORLIN, DRAVEL and KORSIM are the Linux programs of this build; WINE_RUN runs the .exe files of
-# a .zip. Where the environment names the language server built here (KORLIN_LSP), the package
-# holds it too, with the files of KIND.lsp.files, and it must answer an editor's first request.
+# a .zip. Where the environment names the language server built here (KORLIN_LSP; for a .zip the
+# Windows one), the package holds it too, with the files of KIND.lsp.files, and it must answer an
+# editor's first request. The VS Code extension that cpack makes after the packages is left out
+# here (the vscode.vsix tests make it).
 set -u
 kind=$1 build=$2 cpack=$3 version=$4 src=$5 korlin=$6 dravel=$7 korsim=$8 wine_run=${9:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +22,8 @@ fail=0
 bad() { echo "$*"; fail=1; }
 
 gen=$(tr a-z A-Z <<< "$kind")
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G "$gen" -B "$tmp/out" > "$tmp/cpack.log" 2>&1; then
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G "$gen" -D CPACK_POST_BUILD_SCRIPTS= -B "$tmp/out" \
+     > "$tmp/cpack.log" 2>&1; then
   cat "$tmp/cpack.log"; echo "cpack -G $gen failed"; exit 1
 fi
 ext=$kind; [ "$kind" = tgz ] && ext=tar.gz
@@ -59,7 +62,9 @@ same() { cmp -s "$1" "$2" || bad "$(basename "$pkg"): ${1#"$root"/} is not $2"; 
 if [ "$kind" = zip ]; then
   same "$root/README.md" "$src/README.md"
   same "$root/LICENSE.txt" "$src/LICENSE"
-  for page in korlin dravel korsim; do
+  pages=(korlin dravel korsim)
+  [ -n "${KORLIN_LSP:-}" ] && pages+=(korlin-lsp)
+  for page in "${pages[@]}"; do
     t=$root/$page.txt
     # Plain text with Windows line ends: no overstrike, no escape sequence, every section there.
     "$here/../golden/crlf_to_lf.sh" "$t" "$tmp/$page.txt" || bad "$page.txt: not CR LF text"
@@ -71,7 +76,7 @@ if [ "$kind" = zip ]; then
     done < <(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$src/man/$page.1")
   done
   run_korlin=("$wine_run" "$root/korlin.exe") run_dravel=("$wine_run" "$root/dravel.exe")
-  run_korsim=("$wine_run" "$root/korsim.exe")
+  run_korsim=("$wine_run" "$root/korsim.exe") run_lsp=("$wine_run" "$root/korlin-lsp.exe")
 else
   same "$root/share/doc/korlin/README.md" "$src/README.md"
   same "$root/share/doc/korlin/LICENSE" "$src/LICENSE"
@@ -80,6 +85,7 @@ else
   same "$root/share/man/man1/korsim.1" "$src/man/korsim.1"
   [ -n "${KORLIN_LSP:-}" ] && same "$root/share/man/man1/korlin-lsp.1" "$src/man/korlin-lsp.1"
   run_korlin=("$root/bin/korlin") run_dravel=("$root/bin/dravel") run_korsim=("$root/bin/korsim")
+  run_lsp=("$root/bin/korlin-lsp")
 fi
 
 if [ "$kind" = deb ]; then
@@ -133,7 +139,7 @@ if [ -n "${KORLIN_LSP:-}" ]; then
   msg() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
   { msg '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}}'
     msg '{"jsonrpc":"2.0","id":2,"method":"shutdown"}'; msg '{"jsonrpc":"2.0","method":"exit"}'; } |
-    timeout 10 "$root/bin/korlin-lsp" > "$tmp/lsp.out"
+    timeout 30 "${run_lsp[@]}" > "$tmp/lsp.out"
   status=$?
   [ $status = 0 ] && grep -q '"serverInfo":{"name":"korlin-lsp","version":"'"$version"'"}' "$tmp/lsp.out" ||
     bad "packaged korlin-lsp: status $status, $(head -c 300 "$tmp/lsp.out")"

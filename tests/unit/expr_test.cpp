@@ -16,13 +16,15 @@ namespace {
 // line 30 (later). Console and listing go to memory.
 class exprctx : public ::testing::Test {
  protected:
-  char *conbuf = nullptr, *lstbuf = nullptr;
-  size_t conlen = 0, lstlen = 0;
+  std::string console, lsttext;  // what the console and the listing received
+  korlin::stream con, *was = nullptr;
 
   void SetUp() override {
     korlin::reset();
-    korlin::fpcon = open_memstream(&conbuf, &conlen);
-    korlin::fpl = open_memstream(&lstbuf, &lstlen);
+    con.out = &console;
+    was = korlin::fpcon;
+    korlin::fpcon = &con;
+    korlin::fpl.out = &lsttext;
     korlin::pass = 1;
     deflabel("START", 0x0100, 10);
     deflabel("LONGNAME", 0x0200, 10);
@@ -35,12 +37,8 @@ class exprctx : public ::testing::Test {
     korlin::lc = 0x1000;
   }
   void TearDown() override {
-    std::fclose(korlin::fpcon);
-    std::fclose(korlin::fpl);
-    korlin::fpcon = stdout;
-    korlin::fpl = nullptr;
-    std::free(conbuf);
-    std::free(lstbuf);
+    korlin::fpcon = was;
+    korlin::closestream(korlin::fpl);
   }
   static void deflabel(const char *name, uint16_t v, uint64_t line) {
     std::memset(korlin::label, 0, sizeof korlin::label);
@@ -57,12 +55,10 @@ class exprctx : public ::testing::Test {
     korlin::inbuf[line.size()] = 0;
     korlin::inbuflen = int(line.size());
     korlin::inbufptr = 0;
-    std::fflush(korlin::fpcon);
-    size_t before = conlen;
+    size_t before = console.size();
     uint16_t v = korlin::expr();
-    std::fflush(korlin::fpcon);
     errs.clear();
-    std::string out(conbuf + before, conlen - before);
+    std::string out = console.substr(before);
     for (size_t p = 0; (p = out.find(":error ", p)) != std::string::npos; ++p) {
       std::string msg = out.substr(p + 7, out.find('\n', p) - p - 7);
       for (int i = 0; i < korlin::E_COUNT; ++i)
