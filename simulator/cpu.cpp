@@ -391,6 +391,7 @@ bool interrupts() {
       cpu.cycles += CYC_NMI;
     }
     cpu.cc |= CC_I | CC_F;
+    cpu.intvec = VEC_NMI;
     cpu.pc = rd16(VEC_NMI);
   } else if (firq) {
     if (!stacked) {
@@ -400,6 +401,7 @@ bool interrupts() {
       cpu.cycles += CYC_FIRQ;
     }
     cpu.cc |= CC_I | CC_F;
+    cpu.intvec = VEC_FIRQ;
     cpu.pc = rd16(VEC_FIRQ);
   } else {
     if (!stacked) {
@@ -408,6 +410,7 @@ bool interrupts() {
       cpu.cycles += CYC_IRQ;
     }
     cpu.cc |= CC_I;
+    cpu.intvec = VEC_IRQ;
     cpu.pc = rd16(VEC_IRQ);
   }
   return true;
