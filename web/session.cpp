@@ -268,8 +268,8 @@ EMSCRIPTEN_KEEPALIVE const char *simintname() {
     if (cpu.intvec == i.vector) return i.name;
   return "";
 }
-// Whether the program loaded the byte at addr.
-EMSCRIPTEN_KEEPALIVE int simloaded(int addr) { return isloaded(uint16_t(addr)); }
+// Whether the program loaded both bytes of the reset vector.
+EMSCRIPTEN_KEEPALIVE int simresetloaded() { return isloaded(VEC_RESET) && isloaded(uint16_t(VEC_RESET + 1)); }
 
 // korsim's readers of its options' values (words.h), for the page's fields: an address (labels
 // are the page's to look up) or -1, a number up to max or -1, a range of whole pages as

@@ -22,7 +22,7 @@ int simportb();
 int simload(const char *name);
 unsigned long simloadline();
 const char *simloadfault(int r);
-int simloaded(int addr);
+int simresetloaded();
 void simreset();
 // Running and stepping.
 int simrun(double cycles, int pass);

@@ -146,6 +146,7 @@ TEST(session, waitsAreCountedApartAndAStepNamesItsInterrupt) {
   const std::vector<std::pair<uint16_t, const char *>> waits = {
       {0xC000, "10 CE 04 00 86 05 B7 E0 11 3C EF 20 FC"}, {0xC100, "B6 E0 10 3B"}, {0xFFF8, "C1 00"}, {0xFFFE, "C0 00"}};
   ASSERT_EQ(boot(waits), 0);
+  EXPECT_EQ(simresetloaded(), 1);
   EXPECT_STREQ(simintname(), "");
   EXPECT_EQ(simrun(1000000, 1), RUN_ON);
   // A second of the clock, all but the cycles of the start (lds 4, lda 2, sta 5, cwai 20) and of
@@ -158,7 +159,10 @@ TEST(session, waitsAreCountedApartAndAStepNamesItsInterrupt) {
   EXPECT_EQ(simstep(1000000), RUN_ON);
   EXPECT_EQ(simreg(REG_PC), 0xC100);
   EXPECT_STREQ(simintname(), "IRQ");
-  // A loop that never waits counts no idle cycles.
+  // A loop that never waits counts no idle cycles. (Without its reset vector it would start at
+  // $FFFF, which the page says.)
+  ASSERT_EQ(boot({LOOP[0]}), 0);
+  EXPECT_EQ(simresetloaded(), 0);
   ASSERT_EQ(boot(LOOP), 0);
   EXPECT_EQ(simrun(100000, 1), RUN_ON);
   EXPECT_EQ(simidle(), 0);

@@ -227,9 +227,9 @@ function runMessage(out) {
 // Runs korlin on all files in tab order and dravel on its object file, and shows the results:
 // panes, downloads, error links, marks and counts. t0 is when the user asked (an event's time);
 // the timings go into #results' data, the last of them once the results are drawn. Returns the
-// run, { out, sources, where } (out as tools.assemble gives it, sources the files assembled as
-// currentFiles gives them, where(n) korlin's line n as { file, line, col } or null), or null
-// when no run was made.
+// run, { out, sources, where, listing } (out as tools.assemble gives it, sources the files
+// assembled as currentFiles gives them, where(n) korlin's line n as { file, line, col } or null,
+// listing the listing's text as shown), or null when no run was made.
 export function assemble(t0 = performance.now()) {
   if (!tools) return null;
   const sources = currentFiles();
@@ -286,10 +286,11 @@ export function assemble(t0 = performance.now()) {
   const enc = sources.find((f) => f.enc !== 'utf-8')?.enc || 'utf-8';
   $('cmd-korlin').textContent = `$ korlin ${sources.map((f) => f.name).join(' ')}`;
   fillConsole($('console'), out.korlin.console, link);
+  let listing = null;
   if (out.listing) {
-    const text = decode(out.listing.bytes, enc);
-    fill(listingView, text);
-    if (links.length) scanLinks(text, link);
+    listing = decode(out.listing.bytes, enc);
+    fill(listingView, listing);
+    if (links.length) scanLinks(listing, link);
   }
   if (out.object) fill(srecView, decode(out.object.bytes, enc));
   if (out.dravel) {
@@ -308,7 +309,7 @@ export function assemble(t0 = performance.now()) {
   st.dataset.totalMs = (performance.now() - t0).toFixed(2);
   say(runMessage(out));
   drawn(t0);
-  const run = { out, sources, where };
+  const run = { out, sources, where, listing };
   hooks.assembled(run);
   return run;
 }
