@@ -458,10 +458,12 @@ $('dbg-speed').addEventListener('change', () => {
   if (session.mode === 'fast') post();
 });
 
+// Ends the slices of a run; the speed shown goes with it.
 function stopRunning() {
   if (session?.running) {
     cancelAnimationFrame(session.frame);
     session.running = false;
+    $('dbg-speed-now').textContent = '';
   }
 }
 
