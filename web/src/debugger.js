@@ -28,9 +28,11 @@ export function configureDebugger(h) {
 
 let machine = null;
 // The program of the last assembly: the sources (as currentFiles gave them), whether it can run,
-// why not, its object file; from its listing the address of every code line by korlin's line
-// number (addrOf), the line of every address that starts one (lineOf), the file id of each line
-// (fileOf), the labels (byAddress, byName).
+// why not, its object file; from its listing, the code lines' korlin line numbers in order
+// (codeLines) and by each such number n its address (addrOf[n]), its file's index in sources and
+// its line there (fileOf[n], lineIn[n]); korlin's line of every address that starts one (lineOf,
+// 0 for none); the labels (byAddress, byName). Arrays rather than maps: a program has tens of
+// thousands of lines.
 let program = null;
 // The session: the program loaded on the board and started. running while slices go on, mode
 // 'real' or 'fast' (the speed); pass, whether the next slice starts by executing the instruction
@@ -48,20 +50,32 @@ let pcFile = null;
 
 // ---- The program, from an assembly.
 
-const CODE = /^(\d{5,}) ([0-9A-F]{4}) ([0-9A-F]{2,})/;
-// The operation of a listing line's source text: after the label and its blanks.
-const OPERATION = /^[^ \t]*[ \t]+([^ \t]+)/;
+// Character codes of the listing's columns.
+const BLANK = 32, TAB = 9;
+const digit = (c) => (c >= 48 && c <= 57 ? c - 48 : -1);
+const hexDigit = (c) => (c >= 48 && c <= 57 ? c - 48 : c >= 65 && c <= 70 ? c - 55 : -1);
+const blank = (c) => c === BLANK || c === TAB;
+// Where the source text of a listing line stands after its line number: the address, the bytes'
+// column and a blank.
+const SOURCE = 19;
+const LINE_DIGITS = 5;
+// The 6809's addresses.
+const ADDRESSES = 0x10000;
 
-// The program of run ({ out, sources, where } as assemble gives it).
+// The program of run ({ out, sources, places, listing } as assemble gives it). The listing is read
+// line by line, by the character codes of its columns: a 20,000-line program is read while the
+// results are drawn.
 function programOf(run) {
-  const { out, sources, where } = run;
+  const { out, sources } = run;
   const p = {
     sources,
     object: out.object,
     problem: '',
-    addrOf: new Map(),
-    lineOf: new Map(),
-    fileOf: new Map(),
+    addrOf: [],
+    lineOf: new Int32Array(ADDRESSES),
+    fileOf: [],
+    lineIn: [],
+    codeLines: [],
     labels: { byAddress: new Map(), byName: new Map() },
   };
   const total = /^Total errors=(\d+)$/m.exec(out.korlin.console);
@@ -69,25 +83,46 @@ function programOf(run) {
   if (!out.object || !out.listing) p.problem = 'korlin made no object file.';
   else if (!total || total[1] !== '0') p.problem = `the program has ${errors} (see the Assembly's console).`;
   if (!out.listing) return p;
-  const lines = (run.listing ?? decode(out.listing.bytes, 'latin1')).split('\r\n');
-  let i = 0;
-  for (; i < lines.length && lines[i] !== 'SYMBOL TABLE'; ++i) {
-    const m = CODE.exec(lines[i]);
-    if (!m) continue;
-    // A line with bytes whose operation is an instruction (not data) is a code line.
-    const name = OPERATION.exec(lines[i].slice(m[1].length + 19));
-    const op = name && operations.get(name[1].toLowerCase());
+  const t = run.listing ?? decode(out.listing.bytes, 'latin1');
+  const placed = run.places();
+  let at = 0;
+  for (; at < t.length; ) {
+    let end = t.indexOf('\r\n', at);
+    if (end < 0) end = t.length;
+    if (end - at === 12 && t.startsWith('SYMBOL TABLE', at)) break;
+    // "NNNNN AAAA BB..." : korlin's line number, the address, the first byte.
+    let d = at;
+    let n = 0;
+    for (let v; d < end && (v = digit(t.charCodeAt(d))) >= 0; ++d) n = n * 10 + v;
+    let addr = 0;
+    let code = d - at >= LINE_DIGITS && t.charCodeAt(d) === BLANK && t.charCodeAt(d + 5) === BLANK &&
+      hexDigit(t.charCodeAt(d + 6)) >= 0 && hexDigit(t.charCodeAt(d + 7)) >= 0;
+    for (let k = 1; k <= 4 && code; ++k) {
+      const v = hexDigit(t.charCodeAt(d + k));
+      code = v >= 0;
+      addr = addr * 16 + v;
+    }
+    at = end + 2;
+    if (!code) continue;
+    // A line with bytes whose operation (after the label and its blanks) is an instruction, not
+    // data, is a code line.
+    let s = d + SOURCE;
+    while (s < end && !blank(t.charCodeAt(s))) ++s;
+    while (s < end && blank(t.charCodeAt(s))) ++s;
+    let e = s;
+    while (e < end && !blank(t.charCodeAt(e))) ++e;
+    const op = e > s && operations.get(t.slice(s, e).toLowerCase());
     if (!op || op.pseudo) continue;
-    const n = Number(m[1]);
-    const addr = parseInt(m[2], 16);
-    const at = where(n);
-    if (!at) continue;
-    p.addrOf.set(n, addr);
-    if (!p.lineOf.has(addr)) p.lineOf.set(addr, n);
-    p.fileOf.set(n, { id: sources[at.file].id, file: at.file, line: at.line });
+    if (!(n < placed.file.length && placed.file[n] >= 0)) continue;
+    p.addrOf[n] = addr;
+    if (!p.lineOf[addr]) p.lineOf[addr] = n;
+    p.fileOf[n] = placed.file[n];
+    p.lineIn[n] = placed.line[n];
+    p.codeLines.push(n);
   }
-  for (; i < lines.length && !lines[i].startsWith('Total symbol='); ++i)
-    for (const m of lines[i].matchAll(/([0-9A-F]{4}) (\S+)/g)) {
+  const table = t.slice(at).split('\r\n');
+  for (let i = 0; i < table.length && !table[i].startsWith('Total symbol='); ++i)
+    for (const m of table[i].matchAll(/([0-9A-F]{4}) (\S+)/g)) {
       const v = parseInt(m[1], 16);
       if (!p.labels.byAddress.has(v)) p.labels.byAddress.set(v, m[2]);
       p.labels.byName.set(m[2], v);
@@ -115,7 +150,7 @@ function settle() {
   program = programOf(run);
   pcFile = null;
   const byFile = run.sources.map(() => []);
-  for (const [n, at] of program.fileOf) byFile[at.file].push({ key: n, line: at.line });
+  for (const n of program.codeLines) byFile[program.fileOf[n]].push({ key: n, line: program.lineIn[n] });
   const dropped = [];
   work.files.forEach((f, i) => {
     const code = new Set(byFile[i].map((c) => c.line));
@@ -190,7 +225,7 @@ function applyBreaks() {
     const state = fileState(i);
     for (const l of breakLines(state)) {
       const key = codeKeyAt(state, l);
-      if (key !== null && program.addrOf.has(key)) list.push(program.addrOf.get(key));
+      if (key !== null && program.addrOf[key] !== undefined) list.push(program.addrOf[key]);
     }
   });
   session.breaks = new Set(list);
@@ -257,25 +292,32 @@ function showPcLine(i, key, line) {
   if (had >= 0 && pcFile !== id) updateFile(had, { effects: setPcLine.of([]) });
   pcFile = id;
   if (id === null) return;
-  const pos = view.state.doc.line(line).from;
-  view.dispatch({ effects: [setPcLine.of([{ key, line }]), EditorView.scrollIntoView(pos, { y: 'center' })] });
+  // Brought into the middle of the editor when it is not in sight already.
+  const { from, to } = view.state.doc.line(line);
+  const seen = view.visibleRanges.some((r) => r.from <= from && to <= r.to);
+  const effects = [setPcLine.of([{ key, line }])];
+  if (!seen) effects.push(EditorView.scrollIntoView(from, { y: 'center' }));
+  view.dispatch({ effects });
 }
 
 // Shows where the program is: the machine's panes, and when it is not running, the line of the
-// instruction at PC in its file's tab, brought forward.
+// instruction at PC in its file's tab, brought forward (showWhere).
 function show() {
   if (!session) return;
-  const running = session.running;
-  showInside(machine, session.before, program.labels, !running);
+  if (!session.running) showWhere();
+  showInside(machine, session.before, program.labels, !session.running);
   showLeds(machine.built().pia < 0 ? null : machine.portB());
   const cycles = machine.cycles();
   $('dbg-cycles').textContent = `${cycles.toLocaleString('en')} cycles`;
   $('debugger').dataset.cycles = String(cycles);
-  if (running) return;
+}
+
+// The line of the instruction at PC in its file's tab, brought forward, and the status. It goes
+// before the panes: the editor reads the page's layout, which they would have changed.
+function showWhere() {
   const pc = machine.regs().PC;
-  const n = program.lineOf.get(pc);
-  const at = n === undefined ? null : program.fileOf.get(n);
-  const i = at ? fileIndex(at.id) : -1;
+  const n = program.lineOf[pc];
+  const i = n ? fileIndex(program.sources[program.fileOf[n]].id) : -1;
   let where = ` (PC $${hex(pc, 4)} is on no line of the listing)`;
   let place = '';
   let line = null;
@@ -324,7 +366,8 @@ function stopped(stop) {
 
 // A fast run's task (slices back to back, the browser drawing and taking input between tasks), the
 // longest gap a real-time run catches up on, and the time over which the speed is measured.
-const TASK_MS = 10;
+const TASK_MS = 24;
+const DRAW_MS = 100;
 const CATCHUP_MS = 100;
 const MEASURE_MS = 500;
 // What a fast run waits on between its tasks.
@@ -373,10 +416,16 @@ function frame(now) {
     const due = session.c0 + ((now - session.t0) * clock) / 1000 - machine.cycles();
     if (due >= 1 && ends(slice(Math.min(due, (clock * CATCHUP_MS) / 1000)))) return;
   }
+  draw(now);
+  if (session.mode === 'real') session.frame = requestAnimationFrame(frame);
+}
+
+// Draws a running program: the terminal, the speed, the panes.
+function draw(now) {
+  session.drawn = now;
   drain();
   measure(now);
   show();
-  session.frame = requestAnimationFrame(frame);
 }
 
 // Asks for the next task of a fast run.
@@ -401,6 +450,10 @@ tasks.port1.onmessage = () => {
     if (machine.cycles() - c >= session.chunk) session.chunk = Math.max(1000, Math.min(5e6, session.chunk * (ms > 1 ? 0.8 : 1.25)));
   } while (stop === 'limit' && performance.now() - t0 < TASK_MS);
   if (ends(stop)) return;
+  // The panes a few times a second (a frame asked for would hold the next task back until it is
+  // drawn).
+  const now = performance.now();
+  if (now - (session.drawn || 0) >= DRAW_MS) draw(now);
   // A host call waiting for a byte tries again after the next frame, not at once.
   if (stop === 'input') setTimeout(post, 1000 / 60);
   else post();
@@ -445,8 +498,8 @@ function run() {
   sessionStatus(runningWords());
   showPcLine(-1, 0, null);
   $('debugger').dataset.where = '';
-  session.frame = requestAnimationFrame(frame);
   if (session.mode === 'fast') post();
+  else session.frame = requestAnimationFrame(frame);
 }
 
 // A change of speed takes effect at once: the real-time clock counts from now.
@@ -455,7 +508,9 @@ $('dbg-speed').addEventListener('change', () => {
   session.mode = $('dbg-speed').value;
   rebase();
   sessionStatus(runningWords());
+  cancelAnimationFrame(session.frame);
   if (session.mode === 'fast') post();
+  else session.frame = requestAnimationFrame(frame);
 });
 
 // Ends the slices of a run; the speed shown goes with it.
@@ -521,11 +576,11 @@ function runToCursor() {
   if (!readyToStep()) return;
   const line = view.state.doc.lineAt(view.state.selection.main.head).number;
   const key = codeKeyAt(view.state, line);
-  if (key === null || !program.addrOf.has(key)) {
+  if (key === null || program.addrOf[key] === undefined) {
     sessionStatus(`Line ${line} of ${work.files[work.active].name} has no instruction of the program to run to.`);
     return;
   }
-  session.temp = program.addrOf.get(key);
+  session.temp = program.addrOf[key];
   session.until = () => true;
   session.done = `Reached line ${line}`;
   applyBreaks();
@@ -644,7 +699,10 @@ addEventListener(
     if (!act) return;
     e.preventDefault();
     e.stopPropagation();
+    // The page's work for the key, into #debugger's data (the benchmark reads it).
+    const t = performance.now();
     act();
+    $('debugger').dataset.keyMs = (performance.now() - t).toFixed(2);
   },
   true,
 );

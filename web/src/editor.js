@@ -155,28 +155,25 @@ export function markAt(state, key) {
 // [{ key, line }]. A file may have tens of thousands of code lines: nothing that a step or a run
 // does goes through all of them.
 
-// The line marks of marks ([{ key, line }]) over doc, and with signs, a gutter sign sign for each.
-function lineMarkSets(doc, marks, sign = null) {
+// The line marks of marks ([{ key, line }]) over doc.
+function lineMarkSet(doc, marks) {
   const valid = marks.filter((m) => m.line >= 1 && m.line <= doc.lines);
   const sorted = valid.every((m, i) => i === 0 || valid[i - 1].line <= m.line) ? valid : [...valid].sort((a, b) => a.line - b.line);
   const set = new RangeSetBuilder();
-  const signs = sign && new RangeSetBuilder();
   for (const m of sorted) {
     const l = doc.line(m.line);
     set.add(l.from, l.to, new LineMark(m.key, l.from === l.to));
-    if (signs) signs.add(l.from, l.from, sign);
   }
-  return { set: set.finish(), signs: signs ? signs.finish() : RangeSet.empty };
+  return set.finish();
 }
 
-// A field of line marks that effect replaces; with sign, beside them a gutter sign on each line
-// ({ set, signs }), which moves with the text as they do.
-function lineMarks(effect, sign = null) {
+// A field of line marks that effect replaces.
+function lineMarks(effect) {
   return StateField.define({
-    create: () => ({ set: RangeSet.empty, signs: RangeSet.empty }),
+    create: () => RangeSet.empty,
     update(value, tr) {
-      let v = tr.docChanged ? { set: value.set.map(tr.changes), signs: value.signs.map(tr.changes) } : value;
-      for (const e of tr.effects) if (e.is(effect)) v = lineMarkSets(tr.state.doc, e.value, sign);
+      let v = tr.docChanged ? value.map(tr.changes) : value;
+      for (const e of tr.effects) if (e.is(effect)) v = lineMarkSet(tr.state.doc, e.value);
       return v;
     },
   });
@@ -201,14 +198,14 @@ class DebugSign extends GutterMarker {
 export const setCode = StateEffect.define();
 export const setBreaks = StateEffect.define();
 export const setPcLine = StateEffect.define();
-const codeField = lineMarks(setCode, new DebugSign('code'));
+const codeField = lineMarks(setCode);
 const breakField = lineMarks(setBreaks);
 const pcField = lineMarks(setPcLine);
 
 // The marks of field in state: [{ key, line }] in line order.
 function marksOf(state, field) {
   const out = [];
-  for (const it = state.field(field).set.iter(); it.value; it.next())
+  for (const it = state.field(field).iter(); it.value; it.next())
     out.push({ key: it.value.key, line: state.doc.lineAt(it.from).number });
   return out;
 }
@@ -218,23 +215,26 @@ export const breakLines = (state) => marksOf(state, breakField).map((m) => m.lin
 // The code lines of state: [{ key, line }] (none before the file was assembled).
 export const codeLines = (state) => marksOf(state, codeField);
 // Whether state has code lines (it has been assembled).
-export const hasCode = (state) => state.field(codeField).set.size > 0;
+export const hasCode = (state) => state.field(codeField).size > 0;
 // The effect that gives state its breakpoints at these line numbers.
 export const breaksAt = (lines) => setBreaks.of(lines.map((line) => ({ key: 0, line })));
 
 // The key of the code line that line n of state is, or null when it is none.
 export function codeKeyAt(state, n) {
-  const l = state.doc.line(n);
-  const it = state.field(codeField).set.iter(l.from);
-  while (it.value && it.from < l.from) it.next();
-  return it.value && it.from <= l.to ? it.value.key : null;
+  return codeKeyOn(state, state.doc.line(n));
+}
+// The key of the code line whose mark begins on line (a Line of state's doc), or null.
+function codeKeyOn(state, line) {
+  const it = state.field(codeField).iter(line.from);
+  while (it.value && it.from < line.from) it.next();
+  return it.value && it.from <= line.to ? it.value.key : null;
 }
 
 // The line of state where the code line of key now stands, or null when it has none (its line
 // was deleted, or it is another file's). Keys grow along the file, so a binary search over the
 // positions finds it.
 export function codeLineOf(state, key) {
-  const set = state.field(codeField).set;
+  const set = state.field(codeField);
   const first = (p) => {
     const it = set.iter(p);
     return it.value ? it : null;
@@ -259,7 +259,7 @@ const pcLineDeco = Decoration.line({ class: 'cm-pcLine' });
 function debugSigns(state) {
   const kinds = new Map();
   const add = (field, kind) => {
-    for (const it = state.field(field).set.iter(); it.value; it.next()) {
+    for (const it = state.field(field).iter(); it.value; it.next()) {
       const from = state.doc.lineAt(it.from).from;
       const had = kinds.get(from);
       kinds.set(from, had ? `${kind} ${had}` : kind);
@@ -278,11 +278,14 @@ const signField = StateField.define({
   },
 });
 
-// The breakpoint gutter (a line's code sign gives way to its other sign); a click there asks the
-// page (hooks.breakpoint).
+// The breakpoint gutter: the signs of signField, else the faint sign of a code line, worked out
+// for the lines in sight only; a click there asks the page (hooks.breakpoint).
+const codeSign = new DebugSign('code');
 const debugGutter = gutter({
   class: 'cm-debugGutter',
-  markers: (v) => [v.state.field(codeField).signs, v.state.field(signField)],
+  markers: (v) => v.state.field(signField),
+  lineMarker: (v, block, others) => (others.length || codeKeyOn(v.state, v.state.doc.lineAt(block.from)) === null ? null : codeSign),
+  lineMarkerChange: (u) => u.transactions.some((tr) => tr.effects.some((e) => e.is(setCode))),
   domEventHandlers: {
     mousedown(v, block) {
       hooks.breakpoint(v.state.doc.lineAt(block.from).number);

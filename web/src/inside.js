@@ -103,40 +103,51 @@ function showRegs(regs, was, paused) {
   for (const name of REGISTERS) {
     const input = fields.get(name);
     const text = name === 'CC' ? `$${hex(regs.CC, 2)}` : hex(regs[name], WIDTH[name]);
-    if (document.activeElement !== input || input.dataset.value !== text) input.value = text;
-    input.dataset.value = text;
-    input.readOnly = !paused;
+    // Setting a field's value lays the page out, and the field with the focus moves its cursor
+    // too: a value that changes is set, the focused field's in the next frame, where the page is
+    // laid out anyway.
+    if (document.activeElement !== input && input.value !== text) input.value = text;
+    else if (document.activeElement === input && input.dataset.value !== text)
+      requestAnimationFrame(() => {
+        if (input.dataset.value === text) input.value = text;
+      });
+    if (input.dataset.value !== text) input.dataset.value = text;
+    put(input, 'readOnly', !paused);
     input.classList.toggle('changed', was !== null && was[name] !== regs[name]);
   }
   for (const [i, f] of FLAGS.entries()) {
     const box = fields.get(f);
     const bit = 1 << (7 - i);
-    box.checked = (regs.CC & bit) !== 0;
-    box.disabled = !paused;
+    put(box, 'checked', (regs.CC & bit) !== 0);
+    put(box, 'disabled', !paused);
     box.parentElement.classList.toggle('changed', was !== null && ((was.CC ^ regs.CC) & bit) !== 0);
   }
 }
 
+// Sets property key of node to v, where it is not v already: a pane shown after every step
+// changes only what changed.
+function put(node, key, v) {
+  if (node[key] !== v) node[key] = v;
+}
+
 // ---- The disassembly at PC.
+
+const disRows = Array.from({ length: DISLINES }, () => $('disasm').appendChild(document.createElement('div')));
 
 // DISLINES instructions from pc, each with its address, bytes and text, and the label of its
 // address when the listing has one (labels: address to name).
 function showDisassembly(machine, pc, mem, labels) {
-  const pre = $('disasm');
-  pre.replaceChildren();
   let a = pc;
-  for (let k = 0; k < DISLINES; ++k) {
+  disRows.forEach((row, k) => {
     const { len, text } = machine.dis(a);
     const n = len || 1;
     const bytes = [];
     for (let i = 0; i < n; ++i) bytes.push(hex(mem[(a + i) & 0xffff], 2));
-    const row = document.createElement('div');
-    row.className = k === 0 ? 'dis pc' : 'dis';
+    put(row, 'className', k === 0 ? 'dis pc' : 'dis');
     const label = labels.get(a) || '';
-    row.textContent = `${k === 0 ? '\u25B6' : ' '} ${hex(a, 4)}  ${bytes.join(' ').padEnd(15)} ${label.padEnd(9)}${text}`;
-    pre.append(row);
+    put(row, 'textContent', `${k === 0 ? '\u25B6' : ' '} ${hex(a, 4)}  ${bytes.join(' ').padEnd(15)} ${label.padEnd(9)}${text}`);
     a = (a + n) & 0xffff;
-  }
+  });
 }
 
 // ---- Memory.
@@ -152,6 +163,20 @@ function memoryFrom(regs, names) {
   return Number.isNaN(v) ? null : v;
 }
 
+// The memory pane's rows, made once: each the address, 16 bytes (spans, a blank between) and the
+// text.
+const memRows = Array.from({ length: MEMROWS }, () => {
+  const row = $('memory').appendChild(document.createElement('div'));
+  const at = row.appendChild(document.createTextNode(''));
+  const bytes = [];
+  for (let i = 0; i < 16; ++i) {
+    bytes.push(row.appendChild(document.createElement('span')));
+    row.append(i === 7 ? '  ' : ' ');
+  }
+  const text = row.appendChild(document.createTextNode(''));
+  return { row, at, bytes, text };
+});
+
 // MEMROWS rows of 16 bytes around what #mem-at names, in hexadecimal and as text; bytes that
 // differ from was (a copy of the memory, or null) are marked, the byte named too, and the row
 // where the addresses wrap round from $FFFF to $0000. While #mem-at names nothing, the rows
@@ -161,35 +186,25 @@ function showMemory(mem, was, regs, names) {
   const pre = $('memory');
   $('mem-at').classList.toggle('bad', from === null);
   pre.classList.toggle('stale', from === null);
-  if (from === null) {
-    pre.title = `Not current: '${$('mem-at').value}' is not an address, a label of the listing or a register`;
-    return;
-  }
-  pre.title = '';
+  put(pre, 'title', from === null ? `Not current: '${$('mem-at').value}' is not an address, a label of the listing or a register` : '');
+  if (from === null) return;
   const start = from & 0xfff0;
-  pre.replaceChildren();
-  for (let r = 0; r < MEMROWS; ++r) {
-    const at = (start + 16 * r) & 0xffff;
-    const row = document.createElement('div');
-    if (r > 0 && at === 0) {
-      row.className = 'wrap';
-      row.title = 'The addresses wrap round from $FFFF to $0000';
-    }
-    row.append(`${hex(at, 4)}  `);
-    let text = '';
-    for (let i = 0; i < 16; ++i) {
-      const a = (at + i) & 0xffff;
-      const b = document.createElement('span');
-      b.textContent = hex(mem[a], 2);
-      b.dataset.addr = hex(a, 4);
-      if (was && was[a] !== mem[a]) b.className = 'changed';
-      if (a === from) b.classList.add('at');
-      row.append(b, i === 7 ? '  ' : ' ');
-      text += mem[a] >= 0x20 && mem[a] < 0x7f ? String.fromCharCode(mem[a]) : '.';
-    }
-    row.append(` ${text}`);
-    pre.append(row);
-  }
+  memRows.forEach(({ row, at, bytes, text }, r) => {
+    const addr = (start + 16 * r) & 0xffff;
+    const wraps = r > 0 && addr === 0;
+    put(row, 'className', wraps ? 'wrap' : '');
+    put(row, 'title', wraps ? 'The addresses wrap round from $FFFF to $0000' : '');
+    put(at, 'data', `${hex(addr, 4)}  `);
+    let chars = '';
+    bytes.forEach((b, i) => {
+      const a = (addr + i) & 0xffff;
+      put(b, 'textContent', hex(mem[a], 2));
+      if (b.dataset.addr !== hex(a, 4)) b.dataset.addr = hex(a, 4);
+      put(b, 'className', [was && was[a] !== mem[a] ? 'changed' : '', a === from ? 'at' : ''].filter(Boolean).join(' '));
+      chars += mem[a] >= 0x20 && mem[a] < 0x7f ? String.fromCharCode(mem[a]) : '.';
+    });
+    put(text, 'data', ` ${chars}`);
+  });
 }
 
 // Shows the machine: registers, disassembly and memory; before is { regs, mem } as they were
