@@ -142,7 +142,9 @@ export function assembled(run) {
   settle();
 }
 
-// Works the program of the last assembly out, when that is still to be done.
+// Works the program of the last assembly out, when that is still to be done (settles counts the
+// programs worked out).
+let settles = 0;
 function settle() {
   if (!pending) return;
   const run = pending;
@@ -160,6 +162,9 @@ function settle() {
     updateFile(i, { effects: [setCode.of(byFile[i]), setPcLine.of([]), breaksAt(kept)] });
   });
   if (dropped.length) save();
+  // When the program was worked out, for the benchmark.
+  $('debugger').dataset.settled = String(++settles);
+  $('debugger').dataset.settledAt = performance.now().toFixed(2);
   status(
     dropped.length
       ? `Breakpoints on lines without code are removed (${dropped.join('; ')}).`

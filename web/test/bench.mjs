@@ -80,16 +80,19 @@ try {
   for (let i = 1; i <= RUNS; ++i) {
     await page.keyboard.press('Control+Enter');
     await page.waitForSelector(`#results[data-run="${i}"]`);
+    await page.waitForSelector(`#debugger[data-settled="${i}"]`, { state: 'attached' });
     const d = await page.$eval('#results', (e) => ({ ...e.dataset }));
+    const settledAt = Number(await page.getAttribute('#debugger', 'data-settled-at'));
     korlinMs.push(Number(d.korlinMs));
     dravelMs.push(Number(d.dravelMs));
     totalMs.push(Number(d.totalMs));
-    drawnMs.push(Number(d.drawnMs));
+    // The last pane is the results' or the debugger's marks of the code lines, whichever is
+    // drawn later (the marks a frame after the program was worked out).
+    const t0 = Number(d.t0);
+    const end = Math.max(t0 + Number(d.drawnMs), settledAt + 1000 / 60);
+    drawnMs.push(end - t0);
     // Every long task from the key to the last pane drawn.
-    const tasks = await page.evaluate(
-      ([from, to]) => window.longTasks.filter(([s, ms]) => s + ms > from && s < to),
-      [Number(d.t0), Number(d.t0) + Number(d.drawnMs)],
-    );
+    const tasks = await page.evaluate(([from, to]) => window.longTasks.filter(([s, ms]) => s + ms > from && s < to), [t0, end]);
     blockedMs.push(tasks.reduce((sum, [, ms]) => sum + ms, 0));
     longestMs.push(Math.max(0, ...tasks.map(([, ms]) => ms)));
   }
