@@ -42,7 +42,9 @@ let program = null;
 // it started from a reset vector nothing loaded); before, the registers and memory when the last
 // run or step began; breaks, the addresses of the breakpoints; temp, the address of the
 // breakpoint of a Step over or Run to cursor, with until() whether a stop there ends it and done
-// the words that say so.
+// the words that say so; the run's clock (t0, c0, last: see rebase), the cycles of a slice
+// (chunk), the frame asked for (frame), the task of a fast run asked for (posted, 0 for none) and
+// when the panes were drawn last (drawn).
 let session = null;
 const speed = { hz: 0, at: 0, cycles: 0, idle: 0 };
 // The file (by id) whose line at PC is highlighted, or null.
@@ -201,7 +203,7 @@ function start() {
   termClear();
   session = {
     running: false, mode: 'real', pass: false, ended: '', said: '', main: '', stop: 'limit', before: null,
-    breaks: new Set(), temp: null, until: null, done: '', frame: 0, posted: false,
+    breaks: new Set(), temp: null, until: null, done: '', frame: 0, posted: 0,
     changed: false, noVector: at === null && !settings.host && !machine.resetLoaded(),
   };
   const b = machine.built();
@@ -433,17 +435,20 @@ function draw(now) {
   show();
 }
 
-// Asks for the next task of a fast run.
+// Asks for the next task of a fast run, unless one is asked for already; each request is
+// numbered, and a task whose number is not the last one asked for (one left from a session
+// before) does nothing: one chain of tasks at a time.
+let requests = 0;
 function post() {
   if (session.posted) return;
-  session.posted = true;
-  tasks.port2.postMessage(0);
+  session.posted = ++requests;
+  tasks.port2.postMessage(requests);
 }
 
 // A task of a fast run: slices of about a millisecond for TASK_MS.
-tasks.port1.onmessage = () => {
-  if (!session) return;
-  session.posted = false;
+tasks.port1.onmessage = (e) => {
+  if (!session || session.posted !== e.data) return;
+  session.posted = 0;
   if (!session.running || session.mode !== 'fast') return;
   const t0 = performance.now();
   let stop;
