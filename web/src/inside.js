@@ -103,14 +103,9 @@ function showRegs(regs, was, paused) {
   for (const name of REGISTERS) {
     const input = fields.get(name);
     const text = name === 'CC' ? `$${hex(regs.CC, 2)}` : hex(regs[name], WIDTH[name]);
-    // Setting a field's value lays the page out, and the field with the focus moves its cursor
-    // too: a value that changes is set, the focused field's in the next frame, where the page is
-    // laid out anyway.
-    if (document.activeElement !== input && input.value !== text) input.value = text;
-    else if (document.activeElement === input && input.dataset.value !== text)
-      requestAnimationFrame(() => {
-        if (input.dataset.value === text) input.value = text;
-      });
+    // (Setting a field's value lays the page out: only a value that changes is set, and the
+    // focused field's only when its register changed, so that what is being typed there stays.)
+    if ((document.activeElement !== input || input.dataset.value !== text) && input.value !== text) input.value = text;
     if (input.dataset.value !== text) input.dataset.value = text;
     put(input, 'readOnly', !paused);
     input.classList.toggle('changed', was !== null && was[name] !== regs[name]);

@@ -125,6 +125,8 @@ try {
   const from = Math.floor(LINES * 0.9);
   await page.fill('#reg-PC', (0x1000 + 2 * (from - 3)).toString(16));
   await page.press('#reg-PC', 'Enter');
+  // The keys pressed as after a click on the page: no register field holds the focus.
+  await page.evaluate(() => document.activeElement.blur());
   await frame();
   assert.equal(await page.getAttribute('#debugger', 'data-where'), `steps.asm:${from}`);
   const stepMs = [];

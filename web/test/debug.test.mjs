@@ -788,8 +788,6 @@ test('F8, F9, F10 and Ctrl+F10 take a register typed and not yet entered first',
     await page.keyboard.press(r.key);
     await stoppedState(page);
     assert.equal(await page.inputValue('#reg-PC'), r.pc, r.key);
-    // (The field with the focus shows its register in the next frame.)
-    await page.waitForFunction((x) => document.getElementById('reg-X').value === x, r.x, { timeout: 2000 }).catch(() => {});
     assert.equal(await page.inputValue('#reg-X'), r.x, r.key);
     assert.ok((await cycles(page)) - before <= r.most, `${r.key}: ${(await cycles(page)) - before} cycles`);
     if (r.breakAt) await clickGutter(page, r.breakAt);
