@@ -159,43 +159,52 @@ bool overlap(span a, span b) { return a.lo <= b.hi && b.lo <= a.hi; }
 
 }  // namespace
 
+void boarddescribe(boardstate &b, bool host) {
+  b = boardstate{};
+  b.ram[0] = {0x0000, 0xBFFF};
+  b.nram = 1;
+  b.rom[0] = {0xC000, 0xFFFF};
+  b.nrom = 1;
+  b.acia = 0xE000;
+  b.pia = 0xE010;
+  b.tick = 50;
+  b.clock = 1000000;
+  if (!host) return;
+  b.ram[0] = {0x0000, 0xFFFF};
+  b.nrom = 0;
+  b.acia = b.pia = NODEV;
+  b.tick = 0;
+}
+
 void boarddefault() {
   cpuclear();
-  board = boardstate{};
-  board.ram[0] = {0x0000, 0xBFFF};
-  board.nram = 1;
-  board.rom[0] = {0xC000, 0xFFFF};
-  board.nrom = 1;
-  board.acia = 0xE000;
-  board.pia = 0xE010;
-  board.tick = 50;
-  board.clock = 1000000;
+  boarddescribe(board, false);
 }
 
 void boardhost() {
-  boarddefault();
-  board.ram[0] = {0x0000, 0xFFFF};
-  board.nrom = 0;
-  board.acia = board.pia = NODEV;
-  board.tick = 0;
+  cpuclear();
+  boarddescribe(board, true);
+}
+
+const char *boardclash(const boardstate &b) {
+  static char msg[96];
+  for (int i = 0; i < b.nram; ++i)
+    for (int j = 0; j < b.nrom; ++j)
+      if (overlap(b.ram[i], b.rom[j])) {
+        std::snprintf(msg, sizeof msg, "RAM $%04X-$%04X and ROM $%04X-$%04X overlap", b.ram[i].lo,
+                      b.ram[i].hi, b.rom[j].lo, b.rom[j].hi);
+        return msg;
+      }
+  if (b.acia != NODEV && b.pia != NODEV &&
+      overlap({uint16_t(b.acia), uint16_t(b.acia + 1)}, {uint16_t(b.pia), uint16_t(b.pia + 3)})) {
+    std::snprintf(msg, sizeof msg, "the ACIA at $%04X and the PIA at $%04X overlap", b.acia, b.pia);
+    return msg;
+  }
+  return nullptr;
 }
 
 const char *boardmap() {
-  static char msg[96];
-  for (int i = 0; i < board.nram; ++i)
-    for (int j = 0; j < board.nrom; ++j)
-      if (overlap(board.ram[i], board.rom[j])) {
-        std::snprintf(msg, sizeof msg, "RAM $%04X-$%04X and ROM $%04X-$%04X overlap",
-                      board.ram[i].lo, board.ram[i].hi, board.rom[j].lo, board.rom[j].hi);
-        return msg;
-      }
-  if (board.acia != NODEV && board.pia != NODEV &&
-      overlap({uint16_t(board.acia), uint16_t(board.acia + 1)},
-              {uint16_t(board.pia), uint16_t(board.pia + 3)})) {
-    std::snprintf(msg, sizeof msg, "the ACIA at $%04X and the PIA at $%04X overlap", board.acia,
-                  board.pia);
-    return msg;
-  }
+  if (const char *m = boardclash(board)) return m;
   std::memset(pagemap, PG_NONE, sizeof pagemap);
   std::memset(mem, 0xFF, sizeof mem);
   for (int i = 0; i < board.nram; ++i)

@@ -62,16 +62,24 @@ struct boardstate {
 
 extern boardstate board;
 
-// The default board: RAM $0000-$BFFF, ROM $C000-$FFFF, ACIA at $E000, PIA at $E010, a 50 Hz
-// tick, a 1 MHz clock, no hooks, nothing loaded. Clears the core (cpuclear).
+// The description of the default board into b: RAM $0000-$BFFF, ROM $C000-$FFFF, ACIA at $E000,
+// PIA at $E010, a 50 Hz tick, a 1 MHz clock, no hooks, nothing loaded; with host, the host-call
+// board instead: all 64 KiB RAM, no device, no tick.
+void boarddescribe(boardstate &b, bool host);
+
+// The default board (boarddescribe) into board, the core cleared (cpuclear).
 void boarddefault();
 
-// The host-call board: all 64 KiB RAM, no device, no tick (options may add them afterwards).
+// The host-call board into board (options may add devices afterwards), the core cleared.
 void boardhost();
 
+// Why the description b cannot be built: RAM and ROM ranges or the two devices overlap (a static
+// text with the addresses filled in). nullptr when it can.
+const char *boardclash(const boardstate &b);
+
 // Builds the page map and memory from the description: RAM zeroed, ROM and unmapped bytes $FF,
-// device pages over what lies beneath; devices in their reset state. Returns 0, or a message
-// (static text with %04X-style details already filled in) when ranges or devices overlap.
+// device pages over what lies beneath; devices in their reset state. Returns 0, or boardclash's
+// message when the description cannot be built (nothing is changed then).
 const char *boardmap();
 
 // Whether a device could raise IRQ or FIRQ later through its enable bits (and, for the ACIA

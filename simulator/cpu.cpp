@@ -119,7 +119,9 @@ inline uint16_t sub16(uint16_t a, uint16_t m) {
 }
 
 // The read-modify-write operations (OP_NEG to OP_CLR) on m, with their flags; returns the result.
-uint8_t rmw(uint8_t o, uint8_t m) {
+// (This and the stack's pushes and pulls of registers are always inlined into the loop: a call
+// costs the WebAssembly of the page far more than it costs the host.)
+[[gnu::always_inline]] inline uint8_t rmw(uint8_t o, uint8_t m) {
   uint8_t r, f = cpu.cc;
   const auto nzv = [&](uint8_t v, bool ovf) {
     f = uint8_t((f & ~(CC_N | CC_Z | CC_V)) | (v & 0x80 ? CC_N : 0) | (v ? 0 : CC_Z) |
@@ -281,7 +283,7 @@ void pushall() {
 
 // Push and pull by a postbyte (bits PC, U or S, Y, X, DP, B, A, CC from high to low) on stack
 // sp; other is the stack pointer that bit 6 names. Returns the number of bytes moved.
-int pushregs(uint16_t &sp, uint16_t other, uint8_t pb) {
+[[gnu::always_inline]] inline int pushregs(uint16_t &sp, uint16_t other, uint8_t pb) {
   int n = 0;
   if (pb & 0x80) push16(sp, cpu.pc), n += 2;
   if (pb & 0x40) push16(sp, other), n += 2;
@@ -293,7 +295,7 @@ int pushregs(uint16_t &sp, uint16_t other, uint8_t pb) {
   if (pb & 0x01) push8(sp, cpu.cc), n += 1;
   return n;
 }
-int pullregs(uint16_t &sp, uint16_t &other, uint8_t pb) {
+[[gnu::always_inline]] inline int pullregs(uint16_t &sp, uint16_t &other, uint8_t pb) {
   int n = 0;
   if (pb & 0x01) cpu.cc = pull8(sp), n += 1;
   if (pb & 0x02) cpu.a = pull8(sp), n += 1;
@@ -391,6 +393,7 @@ bool interrupts() {
       cpu.cycles += CYC_NMI;
     }
     cpu.cc |= CC_I | CC_F;
+    cpu.intvec = VEC_NMI;
     cpu.pc = rd16(VEC_NMI);
   } else if (firq) {
     if (!stacked) {
@@ -400,6 +403,7 @@ bool interrupts() {
       cpu.cycles += CYC_FIRQ;
     }
     cpu.cc |= CC_I | CC_F;
+    cpu.intvec = VEC_FIRQ;
     cpu.pc = rd16(VEC_FIRQ);
   } else {
     if (!stacked) {
@@ -408,6 +412,7 @@ bool interrupts() {
       cpu.cycles += CYC_IRQ;
     }
     cpu.cc |= CC_I;
+    cpu.intvec = VEC_IRQ;
     cpu.pc = rd16(VEC_IRQ);
   }
   return true;
@@ -448,8 +453,11 @@ uint8_t cpurun(uint64_t limit) {
   const uint16_t skipat = cpu.pc;
   cpu.skiptrap = false;
   while (cpu.cycles < cpu.limit) {
-    if ((cpu.lines || cpu.wait) && !interrupts()) break;
-    if (cpu.cycles >= cpu.limit) break;
+    // An interrupt taken spends cycles of its own, which may reach the limit.
+    if (cpu.lines || cpu.wait) {
+      if (!interrupts()) break;
+      if (cpu.cycles >= cpu.limit) break;
+    }
     const uint16_t start = cpu.pc;
     if (cpu.breaks && !(skip && start == skipat) && (breakmap[start >> 3] >> (start & 7) & 1)) {
       cpu.event = EV_BREAK;

@@ -91,6 +91,7 @@ struct cpustate {
   uint8_t evlen;      // their count
   uint8_t evcycles;   // EV_SELF: the cycles of that branch or jump
   uint32_t taken;     // interrupts taken since the state was made
+  uint16_t intvec;    // the vector of the interrupt taken last (VEC_NMI, VEC_FIRQ, VEC_IRQ), 0 before one
 };
 
 extern cpustate cpu;

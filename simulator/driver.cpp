@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "korsim.h"
 #include "loader.h"
 #include "machine.h"
+#include "words.h"
 
 #ifndef KORSIM_VERSION
 #define KORSIM_VERSION "0"
@@ -100,42 +100,9 @@ struct options {
 options opt;
 FILE *tracef;
 
-// A number: decimal digits, or hexadecimal after "$" or "0x". False if s is not one or is above max.
-bool number(const char *s, uint64_t max, uint64_t *v) {
-  int base = 10;
-  if (*s == '$')
-    base = 16, ++s;
-  else if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-    base = 16, s += 2;
-  if (!*s) return false;
-  uint64_t r = 0;
-  for (; *s; ++s) {
-    const int c = std::isdigit(uint8_t(*s)) ? *s - '0'
-                  : base == 16 && std::isxdigit(uint8_t(*s)) ? std::toupper(uint8_t(*s)) - 'A' + 10
-                                                             : -1;
-    if (c < 0 || r > (max - uint64_t(c)) / uint64_t(base)) return false;
-    r = r * uint64_t(base) + uint64_t(c);
-  }
-  *v = r;
-  return true;
-}
-
-// An address: "$" or "0x" and hexadecimal digits, a label of the listing, or hexadecimal digits.
-bool address(const char *s, uint16_t *v) {
-  uint64_t n;
-  if (*s == '$' || (s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
-    if (!number(s, 0xFFFF, &n)) return false;
-    *v = uint16_t(n);
-    return true;
-  }
-  if (findlabel(s, v)) return true;
-  if (std::strlen(s) > 4) return false;
-  for (const char *p = s; *p; ++p)
-    if (!std::isxdigit(uint8_t(*p))) return false;
-  if (!*s) return false;
-  *v = uint16_t(std::strtoul(s, nullptr, 16));
-  return true;
-}
+// A number or an address as the options read one (words.h), labels from the listing.
+bool number(const char *s, uint64_t max, uint64_t *v) { return readnumber(s, max, v); }
+bool address(const char *s, uint16_t *v) { return readaddress(s, findlabel, v); }
 
 // The address of option name's value s into *v; prints the message when it is none.
 bool optaddress(const char *name, const char *s, uint16_t *v) {
@@ -146,20 +113,7 @@ bool optaddress(const char *name, const char *s, uint16_t *v) {
 
 // A range A-B of whole pages.
 bool optrange(const char *name, const char *s, span *r) {
-  const char *dash = std::strchr(s + 1, '-');
-  if (dash) {
-    char lo[32];
-    const size_t n = size_t(dash - s);
-    if (n < sizeof lo) {
-      std::memcpy(lo, s, n);
-      lo[n] = 0;
-      uint16_t a, b;
-      if (address(lo, &a) && address(dash + 1, &b) && a <= b && (a & 0xFF) == 0 && (b & 0xFF) == 0xFF) {
-        *r = {a, b};
-        return true;
-      }
-    }
-  }
+  if (readrange(s, findlabel, r)) return true;
   say(MSG_RANGE, name, s);
   return false;
 }

@@ -3,7 +3,11 @@
 // last assembly are loaded, and the page runs, steps and reads the processor between slices, the
 // run's rules being korsim's own (machine.h). The ACIA's receiver takes the bytes typed into the
 // page's terminal; what it transmits is kept for the page to collect.
+#ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
+#else
+#define EMSCRIPTEN_KEEPALIVE  // the native unit tests call the entries directly
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +19,8 @@
 #include "disasm.h"
 #include "loader.h"
 #include "machine.h"
+#include "session.h"
+#include "words.h"
 
 using namespace korsim;
 
@@ -23,13 +29,11 @@ namespace {
 // Faults of simload beyond the S-record reader's own (LD_ codes).
 enum : int { LOAD_UNMAPPED = -1, LOAD_EMPTY = -2, LOAD_FILE = -3 };
 
-// Registers as the page names them (simreg, simsetreg).
-enum : int { REG_PC, REG_A, REG_B, REG_D, REG_X, REG_Y, REG_U, REG_S, REG_DP, REG_CC };
-
-// The session: the board's host-call mode, the lists the board description has started anew,
-// the bytes typed and not yet received, the bytes transmitted and not yet collected, and where
-// loading failed.
+// The session: the board described (built by simmap) and its host-call mode, the lists the
+// description has started anew, the bytes typed and not yet received, the bytes transmitted and
+// not yet collected, where loading failed, and the cycles the processor spent waiting.
 struct session {
+  boardstate desc;  // the board as simboard and simspan describe it
   bool host;
   bool newram, newrom;  // the first simspan of each kind replaces the default list
   std::vector<uint8_t> rx;
@@ -37,7 +41,7 @@ struct session {
   std::vector<uint8_t> tx;
   unsigned long line;  // the S-record line of a load fault
   char text[48];       // simdis's last text
-  int last;            // the RUN_ code the last run or step returned
+  uint64_t idle;       // cycles run since simreset while waiting for an interrupt (simidle)
 };
 session ses;
 
@@ -65,32 +69,54 @@ int stepone() {
   return r;
 }
 
+// One slice of a run up to end (runslice, runevent): the cycles that pass while the processor
+// waits in cwai or sync, or loops on itself up to the next interrupt, are counted in ses.idle (a
+// slice that begins waiting either waits to its end or is woken at once by an interrupt).
+// Returns runevent's code.
+int slice(uint64_t end) {
+  const bool waiting = cpu.wait != W_RUN;
+  const uint32_t taken = cpu.taken;
+  const uint64_t c0 = cpu.cycles;
+  const uint8_t ev = runslice(end);
+  if (waiting && cpu.wait != W_RUN && cpu.taken == taken) ses.idle += cpu.cycles - c0;
+  const uint64_t c1 = cpu.cycles;
+  const int r = runevent(ev, end);
+  if (ev == EV_SELF) ses.idle += cpu.cycles - c1;
+  return r;
+}
+
+// The interrupts a step can take, by their vectors, as the page names them.
+const struct {
+  uint16_t vector;
+  const char *name;
+} intnames[] = {{VEC_NMI, "NMI"}, {VEC_FIRQ, "FIRQ"}, {VEC_IRQ, "IRQ"}};
+
+// Texts the page hands to a reader longer than this are none of its values.
+constexpr size_t WORDMAX = 64;
+
 }  // namespace
 
 extern "C" {
 
 // Starts describing the board: korsim's default board, or with host the host-call board (all
 // RAM, no devices, no tick). acia and pia are an address, NODEV for none or -2 for the board's
-// own; tick and clock in Hz, -1 for the board's own.
+// own; tick and clock in Hz, -1 for the board's own. The board in use stays as it is until simmap.
 EMSCRIPTEN_KEEPALIVE void simboard(int host, int acia, int pia, int tick, int clock) {
   ses.host = host != 0;
   ses.newram = ses.newrom = true;
-  if (ses.host)
-    boardhost();
-  else
-    boarddefault();
-  if (acia != -2) board.acia = acia;
-  if (pia != -2) board.pia = pia;
-  if (tick >= 0) board.tick = uint32_t(tick);
-  if (clock > 0) board.clock = uint32_t(clock);
+  boarddescribe(ses.desc, ses.host);
+  if (acia != -2) ses.desc.acia = acia;
+  if (pia != -2) ses.desc.pia = pia;
+  if (tick >= 0) ses.desc.tick = uint32_t(tick);
+  if (clock > 0) ses.desc.clock = uint32_t(clock);
 }
 
 // A RAM (rom 0) or ROM range lo-hi of whole pages; the first of each kind replaces the board's
 // own. Returns 0, or 1 when the kind has MAXSPANS ranges already.
 EMSCRIPTEN_KEEPALIVE int simspan(int rom, int lo, int hi) {
   bool &fresh = rom ? ses.newrom : ses.newram;
-  int &n = rom ? board.nrom : board.nram;
-  span *s = rom ? board.rom : board.ram;
+  int &n = rom ? ses.desc.nrom : ses.desc.nram;
+  span *s = rom ? ses.desc.rom : ses.desc.ram;
   if (fresh) n = 0;
   fresh = false;
   if (n >= MAXSPANS) return 1;
@@ -98,10 +124,21 @@ EMSCRIPTEN_KEEPALIVE int simspan(int rom, int lo, int hi) {
   return 0;
 }
 
-// Builds the board described (memory cleared, devices reset). Returns "" or why it cannot be.
-EMSCRIPTEN_KEEPALIVE const char *simmap() {
-  const char *m = boardmap();
+// Why the board described cannot be built, in korsim's words (its RAM and ROM or its devices
+// overlap), or "": the check of simmap, with the board in use left as it is.
+EMSCRIPTEN_KEEPALIVE const char *simcheck() {
+  const char *m = boardclash(ses.desc);
   return m ? m : "";
+}
+
+// Builds the board described (the core cleared, memory cleared, devices reset). Returns "" or
+// why it cannot be (nothing built then).
+EMSCRIPTEN_KEEPALIVE const char *simmap() {
+  if (const char *m = boardclash(ses.desc)) return m;
+  cpuclear();
+  board = ses.desc;
+  boardmap();
+  return "";
 }
 
 // Loads the S-record file name (of the module's file system) onto the built board. Returns
@@ -124,7 +161,7 @@ EMSCRIPTEN_KEEPALIVE int simload(const char *name) {
     ses.line = unsigned(machine.placefault);
     return LOAD_UNMAPPED;
   }
-  return machine.anyloaded ? LD_OK : LOAD_EMPTY;
+  return machine.anyloaded ? int(LD_OK) : int(LOAD_EMPTY);
 }
 EMSCRIPTEN_KEEPALIVE unsigned long simloadline() { return ses.line; }
 // The S-record reader's text of its fault r (an LD_ code).
@@ -141,16 +178,17 @@ EMSCRIPTEN_KEEPALIVE void simreset() {
   ses.rx.clear();
   ses.rxpos = 0;
   ses.tx.clear();
-  ses.last = RUN_ON;
+  ses.idle = 0;
 }
 
-// Runs for cycles cycles at most, or until the program stops; returns a RUN_ code. A program
-// that stopped at a breakpoint goes on from there; a host call that waits for a byte tries again.
-EMSCRIPTEN_KEEPALIVE int simrun(double cycles) {
+// Runs for cycles cycles at most, or until the program stops; returns a RUN_ code. With pass,
+// the instruction at pc runs first even when it is a breakpoint: a run starts by executing it,
+// wherever it stands. A host call that waits for a byte tries again.
+EMSCRIPTEN_KEEPALIVE int simrun(double cycles, int pass) {
   const uint64_t end = cpu.cycles + uint64_t(cycles > 1 ? cycles : 1);
-  int r = ses.last == RUN_BREAK ? stepone() : RUN_ON;
-  while (r == RUN_ON && cpu.cycles < end) r = runevent(runslice(end), end);
-  return ses.last = r;
+  int r = pass ? stepone() : RUN_ON;
+  while (r == RUN_ON && cpu.cycles < end) r = slice(end);
+  return r;
 }
 
 // One instruction (a breakpoint at pc does not stop it), or the interrupt taken before it. A
@@ -158,11 +196,11 @@ EMSCRIPTEN_KEEPALIVE int simrun(double cycles) {
 // Returns a RUN_ code.
 EMSCRIPTEN_KEEPALIVE int simstep(double limit) {
   int r = RUN_ON;
-  if (cpu.wait == W_RUN) return ses.last = stepone();
+  if (cpu.wait == W_RUN) return stepone();
   const uint64_t end = cpu.cycles + uint64_t(limit);
   // The wait goes on up to the next board event at a time; the interrupt that ends it is the step.
-  while (r == RUN_ON && !cpuwake() && cpu.cycles < end) r = runevent(runslice(end), end);
-  return ses.last = r;
+  while (r == RUN_ON && !cpuwake() && cpu.cycles < end) r = slice(end);
+  return r;
 }
 
 // Marks addr as a breakpoint (on) or not.
@@ -221,6 +259,33 @@ EMSCRIPTEN_KEEPALIVE const uint8_t *simevbytes() { return cpu.evbytes; }
 EMSCRIPTEN_KEEPALIVE int simevlen() { return cpu.evlen; }
 // The vector of the software interrupt at pc that the last trap stopped in front of.
 EMSCRIPTEN_KEEPALIVE int simvector() { return trapvector(cpu.evop); }
+
+// The cycles spent waiting for an interrupt since simreset (see slice).
+EMSCRIPTEN_KEEPALIVE double simidle() { return double(ses.idle); }
+// The name of the interrupt taken last ("IRQ", "FIRQ", "NMI"), "" before the first.
+EMSCRIPTEN_KEEPALIVE const char *simintname() {
+  for (const auto &i : intnames)
+    if (cpu.intvec == i.vector) return i.name;
+  return "";
+}
+// Whether the program loaded both bytes of the reset vector.
+EMSCRIPTEN_KEEPALIVE int simresetloaded() { return isloaded(VEC_RESET) && isloaded(uint16_t(VEC_RESET + 1)); }
+
+// korsim's readers of its options' values (words.h), for the page's fields: an address (labels
+// are the page's to look up) or -1, a number up to max or -1, a range of whole pages as
+// lo * 65536 + hi or -1.
+EMSCRIPTEN_KEEPALIVE int simaddress(const char *s) {
+  uint16_t v;
+  return std::strlen(s) <= WORDMAX && readaddress(s, nullptr, &v) ? v : -1;
+}
+EMSCRIPTEN_KEEPALIVE double simnumber(const char *s, double max) {
+  uint64_t v;
+  return std::strlen(s) <= WORDMAX && max >= 0 && readnumber(s, uint64_t(max), &v) ? double(v) : -1;
+}
+EMSCRIPTEN_KEEPALIVE double simrange(const char *s) {
+  span r;
+  return std::strlen(s) <= WORDMAX && readrange(s, nullptr, &r) ? r.lo * 65536.0 + r.hi : -1;
+}
 
 // The address space (64 KiB, read without touching the devices).
 EMSCRIPTEN_KEEPALIVE uint8_t *simmem() { return mem; }

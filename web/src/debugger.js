@@ -1,15 +1,16 @@
 // The debugger: the program of the last assembly run on korsim's board in WebAssembly. Run,
-// Pause, Step, Step over, Run to cursor and Reset; the run proceeds in slices between frames, in
-// real time at the board's clock or as fast as it goes. Where the program is shows as the line
-// of its instruction in its file's tab (the address goes through the listing's lines to the file
-// and line); breakpoints are set in the editor's gutter on lines that have code.
+// Pause, Step, Step over, Run to cursor and Reset; the run proceeds in slices, in real time at the
+// board's clock (a slice each frame) or as fast as it goes (slices back to back, between which the
+// browser draws and takes input). Where the program is shows as the line of its instruction in
+// its file's tab (the address goes through the listing's lines to the file and line); breakpoints
+// are set in the editor's gutter on lines that have code.
 import { EditorView } from '@codemirror/view';
 
 import { boardOf, openBoardPanel, settings } from './boardpanel.js';
 import { decode } from './bytes.js';
-import { breakLines, breaksAt, codeLines, setCode, setPcLine, view } from './editor.js';
+import { breakLines, breaksAt, codeKeyAt, codeLineOf, hasCode, setCode, setPcLine, view } from './editor.js';
 import { operations } from './fields.js';
-import { configureInside, showInside, snapshot } from './inside.js';
+import { commitRegister, configureInside, showInside, snapshot } from './inside.js';
 import { hex } from './machine.js';
 import { say } from './status.js';
 import { fileIndex, fileState, filesAre, openTab, save, updateFile, work } from './tabs.js';
@@ -27,58 +28,103 @@ export function configureDebugger(h) {
 
 let machine = null;
 // The program of the last assembly: the sources (as currentFiles gave them), whether it can run,
-// why not, its object file; from its listing the address of every code line by korlin's line
-// number (addrOf), the line of every address that starts one (lineOf), the file id of each line
-// (fileOf), the labels (byAddress, byName).
+// why not, its object file; from its listing, the code lines' korlin line numbers in order
+// (codeLines) and by each such number n its address (addrOf[n]), its file's index in sources and
+// its line there (fileOf[n], lineIn[n]); korlin's line of every address that starts one (lineOf,
+// 0 for none); the labels (byAddress, byName). Arrays rather than maps: a program has tens of
+// thousands of lines.
 let program = null;
-// The session: the program loaded on the board and started. running while slices go on; ended
-// with the words of the stop that ended the program; before, the registers and memory when the
-// last run or step began; temp, the address of a breakpoint of Step over or Run to cursor, with
-// until(), whether a stop there ends the run.
+// The session: the program loaded on the board and started. running while slices go on, mode
+// 'real' or 'fast' (the speed); pass, whether the next slice starts by executing the instruction
+// at PC (a run's first, breakpoint or not); ended with the words of the stop that ended the
+// program, said with those of the last stop when they are not the stop's own, main the status's
+// words before its notes (changed: the files were edited since the program was loaded; noVector:
+// it started from a reset vector nothing loaded); before, the registers and memory when the last
+// run or step began; breaks, the addresses of the breakpoints; temp, the address of the
+// breakpoint of a Step over or Run to cursor, with until() whether a stop there ends it and done
+// the words that say so; the run's clock (t0, c0, last: see rebase), the cycles of a slice
+// (chunk), the frame asked for (frame), the task of a fast run asked for (posted, 0 for none) and
+// when the panes were drawn last (drawn).
 let session = null;
-const speed = { hz: 0, at: 0, cycles: 0 };
+const speed = { hz: 0, at: 0, cycles: 0, idle: 0 };
+// The file (by id) whose line at PC is highlighted, or null.
+let pcFile = null;
 
 // ---- The program, from an assembly.
 
-const CODE = /^(\d{5,}) ([0-9A-F]{4}) ([0-9A-F]{2,})/;
-// The operation of a listing line's source text: after the label and its blanks.
-const OPERATION = /^[^ \t]*[ \t]+([^ \t]+)/;
+// Character codes of the listing's columns.
+const BLANK = 32, TAB = 9;
+const digit = (c) => (c >= 48 && c <= 57 ? c - 48 : -1);
+const hexDigit = (c) => (c >= 48 && c <= 57 ? c - 48 : c >= 65 && c <= 70 ? c - 55 : -1);
+const blank = (c) => c === BLANK || c === TAB;
+// Where the source text of a listing line stands after its line number: the address, the bytes'
+// column and a blank.
+const SOURCE = 19;
+const LINE_DIGITS = 5;
+// The 6809's addresses.
+const ADDRESSES = 0x10000;
 
-// The program of run ({ out, sources, where } as assemble gives it).
+// The program of run ({ out, sources, places, listing } as assemble gives it). The listing is read
+// line by line, by the character codes of its columns: a 20,000-line program is read while the
+// results are drawn.
 function programOf(run) {
-  const { out, sources, where } = run;
+  const { out, sources } = run;
   const p = {
     sources,
     object: out.object,
     problem: '',
-    addrOf: new Map(),
-    lineOf: new Map(),
-    fileOf: new Map(),
+    addrOf: [],
+    lineOf: new Int32Array(ADDRESSES),
+    fileOf: [],
+    lineIn: [],
+    codeLines: [],
     labels: { byAddress: new Map(), byName: new Map() },
   };
   const total = /^Total errors=(\d+)$/m.exec(out.korlin.console);
+  const errors = total ? `${total[1]} error${total[1] === '1' ? '' : 's'}` : 'errors';
   if (!out.object || !out.listing) p.problem = 'korlin made no object file.';
-  else if (!total || total[1] !== '0') p.problem = `the program has ${total ? total[1] : 'some'} errors (see the Assembly's console).`;
+  else if (!total || total[1] !== '0') p.problem = `the program has ${errors} (see the Assembly's console).`;
   if (!out.listing) return p;
-  const lines = decode(out.listing.bytes, 'latin1').split('\r\n');
-  let i = 0;
-  for (; i < lines.length && lines[i] !== 'SYMBOL TABLE'; ++i) {
-    const m = CODE.exec(lines[i]);
-    if (!m) continue;
-    // A line with bytes whose operation is an instruction (not data) is a code line.
-    const name = OPERATION.exec(lines[i].slice(m[1].length + 19));
-    const op = name && operations.get(name[1].toLowerCase());
+  const t = run.listing ?? decode(out.listing.bytes, 'latin1');
+  const placed = run.places();
+  let at = 0;
+  for (; at < t.length; ) {
+    let end = t.indexOf('\r\n', at);
+    if (end < 0) end = t.length;
+    if (end - at === 12 && t.startsWith('SYMBOL TABLE', at)) break;
+    // "NNNNN AAAA BB..." : korlin's line number, the address, the first byte.
+    let d = at;
+    let n = 0;
+    for (let v; d < end && (v = digit(t.charCodeAt(d))) >= 0; ++d) n = n * 10 + v;
+    let addr = 0;
+    let code = d - at >= LINE_DIGITS && t.charCodeAt(d) === BLANK && t.charCodeAt(d + 5) === BLANK &&
+      hexDigit(t.charCodeAt(d + 6)) >= 0 && hexDigit(t.charCodeAt(d + 7)) >= 0;
+    for (let k = 1; k <= 4 && code; ++k) {
+      const v = hexDigit(t.charCodeAt(d + k));
+      code = v >= 0;
+      addr = addr * 16 + v;
+    }
+    at = end + 2;
+    if (!code) continue;
+    // A line with bytes whose operation (after the label and its blanks) is an instruction, not
+    // data, is a code line.
+    let s = d + SOURCE;
+    while (s < end && !blank(t.charCodeAt(s))) ++s;
+    while (s < end && blank(t.charCodeAt(s))) ++s;
+    let e = s;
+    while (e < end && !blank(t.charCodeAt(e))) ++e;
+    const op = e > s && operations.get(t.slice(s, e).toLowerCase());
     if (!op || op.pseudo) continue;
-    const n = Number(m[1]);
-    const addr = parseInt(m[2], 16);
-    const at = where(n);
-    if (!at) continue;
-    p.addrOf.set(n, addr);
-    if (!p.lineOf.has(addr)) p.lineOf.set(addr, n);
-    p.fileOf.set(n, { id: sources[at.file].id, file: at.file, line: at.line });
+    if (!(n < placed.file.length && placed.file[n] >= 0)) continue;
+    p.addrOf[n] = addr;
+    if (!p.lineOf[addr]) p.lineOf[addr] = n;
+    p.fileOf[n] = placed.file[n];
+    p.lineIn[n] = placed.line[n];
+    p.codeLines.push(n);
   }
-  for (; i < lines.length && !lines[i].startsWith('Total symbol='); ++i)
-    for (const m of lines[i].matchAll(/([0-9A-F]{4}) (\S+)/g)) {
+  const table = t.slice(at).split('\r\n');
+  for (let i = 0; i < table.length && !table[i].startsWith('Total symbol='); ++i)
+    for (const m of table[i].matchAll(/([0-9A-F]{4}) (\S+)/g)) {
       const v = parseInt(m[1], 16);
       if (!p.labels.byAddress.has(v)) p.labels.byAddress.set(v, m[2]);
       p.labels.byName.set(m[2], v);
@@ -86,26 +132,29 @@ function programOf(run) {
   return p;
 }
 
-// After each assembly the session of the program before ends; the new program is worked out once
-// the results are drawn (or when it is needed first).
+// After each assembly the session of the program before ends, and the new program is worked out
+// at once: its code lines go into every file, and breakpoints on lines that have no code any more
+// are dropped.
 let pending = null;
 export function assembled(run) {
   stopRunning();
   session = null;
   program = null;
   pending = run;
-  requestAnimationFrame(() => setTimeout(settle));
+  settle();
 }
 
-// Works the program of the last assembly out: the code lines go into every file, and breakpoints
-// on lines that have no code any more are dropped.
+// Works the program of the last assembly out, when that is still to be done (settles counts the
+// programs worked out).
+let settles = 0;
 function settle() {
   if (!pending) return;
   const run = pending;
   pending = null;
   program = programOf(run);
+  pcFile = null;
   const byFile = run.sources.map(() => []);
-  for (const [n, at] of program.fileOf) byFile[at.file].push({ key: n, line: at.line });
+  for (const n of program.codeLines) byFile[program.fileOf[n]].push({ key: n, line: program.lineIn[n] });
   const dropped = [];
   work.files.forEach((f, i) => {
     const code = new Set(byFile[i].map((c) => c.line));
@@ -115,10 +164,15 @@ function settle() {
     updateFile(i, { effects: [setCode.of(byFile[i]), setPcLine.of([]), breaksAt(kept)] });
   });
   if (dropped.length) save();
+  // When the program was worked out, for the benchmark.
+  $('debugger').dataset.settled = String(++settles);
+  $('debugger').dataset.settledAt = performance.now().toFixed(2);
   status(
     dropped.length
       ? `Breakpoints on lines without code are removed (${dropped.join('; ')}).`
-      : 'Assembled: Run (F8) or Step (F9) starts the program on the board.',
+      : program.problem
+        ? `Assembled, but ${program.problem.replace(/\.$/, '')}: it does not run until they are mended.`
+        : 'Assembled: Run (F8) or Step (F9) starts the program on the board.',
   );
   setState('idle');
 }
@@ -126,28 +180,32 @@ function settle() {
 // ---- The session.
 
 // Loads the program onto the board and starts it from its reset, assembling the files first
-// when they have changed since the last assembly. False (with the reason shown) when it cannot
-// run.
+// when they have changed since the last assembly. False (with the reason shown, and no session
+// left) when it cannot run.
 function start() {
   if (!machine) return false;
   settle();
-  if ((!program || !filesAre(program.sources)) && !hooks.assemble()) return false;
+  if ((!program || !filesAre(program.sources)) && !hooks.assemble()) return refused('the files were not assembled (the status line says why).');
   settle();
   if (program.problem) {
     hooks.showView('results');
     say(`Not run: ${program.problem}`);
-    return false;
+    return refused(program.problem);
   }
   const { board, start: at, problem } = boardOf(settings, program.labels.byName);
-  const why = problem || machine.board(board) || machine.load(program.object.bytes);
-  if (why) {
-    status(`Not run: ${problem ? why : `${program.object.name}: ${why}`}`);
-    return false;
-  }
+  if (problem) return refused(`${problem} (Board…).`);
+  const unbuilt = machine.board(board);
+  if (unbuilt) return refused(`the board set in Board… is not one: ${unbuilt}.`);
+  const unloaded = machine.load(program.object.bytes);
+  if (unloaded) return refused(`${program.object.name}: ${unloaded}.`);
   machine.reset();
   if (at !== null) machine.setReg('PC', at);
   termClear();
-  session = { running: false, ended: '', said: '', stop: 'limit', before: null, temp: null, until: null, frame: 0 };
+  session = {
+    running: false, mode: 'real', pass: false, ended: '', said: '', main: '', stop: 'limit', before: null,
+    breaks: new Set(), temp: null, until: null, done: '', frame: 0, posted: 0,
+    changed: false, noVector: at === null && !settings.host && !machine.resetLoaded(),
+  };
   const b = machine.built();
   $('term-where').textContent = settings.host
     ? 'host calls: swi2 writes, swi3 reads'
@@ -156,19 +214,28 @@ function start() {
   return true;
 }
 
-// The addresses of every breakpoint of the files, and of the session's temporary one, made the
-// machine's breakpoints.
+// Says why the program does not run, and ends the session there was: false.
+function refused(why) {
+  stopRunning();
+  session = null;
+  status(`Not run: ${why}`);
+  setState('idle');
+  return false;
+}
+
+// The addresses of every breakpoint of the files (into session.breaks), and of the session's
+// temporary one, made the machine's breakpoints.
 function applyBreaks() {
   if (!session) return;
   const list = [];
   work.files.forEach((_, i) => {
     const state = fileState(i);
-    const code = codeLines(state);
     for (const l of breakLines(state)) {
-      const c = code.find((x) => x.line === l);
-      if (c && program.addrOf.has(c.key)) list.push(program.addrOf.get(c.key));
+      const key = codeKeyAt(state, l);
+      if (key !== null && program.addrOf[key] !== undefined) list.push(program.addrOf[key]);
     }
   });
+  session.breaks = new Set(list);
   if (session.temp !== null) list.push(session.temp);
   machine.setBreaks(list);
 }
@@ -210,45 +277,70 @@ function setState(s) {
 function status(text) {
   $('dbg-status').textContent = text;
 }
+// What the session's status adds to its words: that the files changed since the program was
+// loaded, that it started from a reset vector nothing loaded.
+const CHANGED = 'the files changed since the program was loaded: Reset (Shift+F8) loads the new one';
+const NOVECTOR = 'no reset vector loaded: set Start in Board…';
+// Shows main as the session's status, with its notes.
+function sessionStatus(main) {
+  session.main = main;
+  const notes = [session.noVector && NOVECTOR, session.changed && CHANGED].filter(Boolean);
+  status([main, ...notes].join('; '));
+}
 
-// Takes the line of the instruction at PC away from every file but file except (-1: from all).
-function clearPcLines(except) {
-  work.files.forEach((_, k) => k !== except && updateFile(k, { effects: setPcLine.of([]) }));
+// The label of addr in the listing, or $addr.
+const labelOf = (addr) => program.labels.byAddress.get(addr) ?? `$${hex(addr, 4)}`;
+
+// Highlights line (of the code line key) in file i, the open one, and takes the highlight away
+// from the file that had it; i -1 or line null: no highlight.
+function showPcLine(i, key, line) {
+  const id = i >= 0 && line !== null ? work.files[i].id : null;
+  const had = pcFile === null ? -1 : fileIndex(pcFile);
+  if (had >= 0 && pcFile !== id) updateFile(had, { effects: setPcLine.of([]) });
+  pcFile = id;
+  if (id === null) return;
+  // Brought into the middle of the editor when it is not in sight already.
+  const { from, to } = view.state.doc.line(line);
+  const seen = view.visibleRanges.some((r) => r.from <= from && to <= r.to);
+  const effects = [setPcLine.of([{ key, line }])];
+  if (!seen) effects.push(EditorView.scrollIntoView(from, { y: 'center' }));
+  view.dispatch({ effects });
 }
 
 // Shows where the program is: the machine's panes, and when it is not running, the line of the
-// instruction at PC in its file's tab, brought forward.
+// instruction at PC in its file's tab, brought forward (showWhere).
 function show() {
   if (!session) return;
-  const running = session.running;
-  showInside(machine, session.before, program.labels, !running);
+  if (!session.running) showWhere();
+  showInside(machine, session.before, program.labels, !session.running);
   showLeds(machine.built().pia < 0 ? null : machine.portB());
   const cycles = machine.cycles();
   $('dbg-cycles').textContent = `${cycles.toLocaleString('en')} cycles`;
   $('debugger').dataset.cycles = String(cycles);
-  if (running) return;
+}
+
+// The line of the instruction at PC in its file's tab, brought forward, and the status. It goes
+// before the panes: the editor reads the page's layout, which they would have changed.
+function showWhere() {
   const pc = machine.regs().PC;
-  const n = program.lineOf.get(pc);
-  const at = n === undefined ? null : program.fileOf.get(n);
-  const i = at ? fileIndex(at.id) : -1;
-  clearPcLines(i);
+  const n = program.lineOf[pc];
+  const i = n ? fileIndex(program.sources[program.fileOf[n]].id) : -1;
   let where = ` (PC $${hex(pc, 4)} is on no line of the listing)`;
   let place = '';
+  let line = null;
   if (i >= 0) {
     openTab(i, false);
-    const c = codeLines(view.state).find((x) => x.key === n);
-    if (c) {
-      const pos = view.state.doc.line(c.line).from;
-      view.dispatch({ effects: [setPcLine.of([{ key: n, line: c.line }]), EditorView.scrollIntoView(pos, { y: 'center' })] });
-      where = `: ${work.files[i].name} line ${c.line}`;
-      place = `${work.files[i].name}:${c.line}`;
+    line = codeLineOf(view.state, n);
+    if (line !== null) {
+      where = `: ${work.files[i].name} line ${line}`;
+      place = `${work.files[i].name}:${line}`;
     } else {
-      view.dispatch({ effects: setPcLine.of([]) });
       where = `: its line in ${work.files[i].name} was deleted`;
     }
   }
+  showPcLine(i, n, line);
   $('debugger').dataset.where = place;
-  status(`${session.ended || session.said || stopWords(session.stop)}${where}`);
+  sessionStatus(`${session.ended || session.said || stopWords(session.stop)}${where}`);
   session.said = '';
 }
 
@@ -257,93 +349,186 @@ function drain() {
   termWrite(machine.output());
 }
 
-// Ends the program's run after a stop (a STOP name other than limit and input).
+// Ends the program's run after a stop (a STOP name): the temporary breakpoint goes, whatever
+// stopped the run, and a stop at it says what ended. The note of a start from a reset vector
+// nothing loaded goes with the status of the start: after a Reset, the first run until it stops,
+// a first step.
 function stopped(stop) {
-  session.running = false;
+  if (session.running) session.noVector = false;
+  stopRunning();
   session.stop = stop;
   if (!['break', 'limit', 'input'].includes(stop)) session.ended = stopWords(stop);
-  if (stop === 'break' && session.temp !== null) {
+  if (session.temp !== null) {
+    if (stop === 'break' && machine.regs().PC === session.temp) session.said = session.done;
     session.temp = null;
     session.until = null;
     applyBreaks();
   }
   setState(session.ended ? 'ended' : 'paused');
   show();
+  session.noVector = false;
 }
 
 // ---- Running in slices.
 
-// The most a frame spends running, and the longest gap a real-time run catches up on.
-const FRAME_MS = 12;
+// A fast run's task (slices back to back, the browser drawing and taking input between tasks), the
+// longest gap a real-time run catches up on, and the time over which the speed is measured.
+const TASK_MS = 24;
+const DRAW_MS = 100;
 const CATCHUP_MS = 100;
+const MEASURE_MS = 500;
+// What a fast run waits on between its tasks.
+const tasks = new MessageChannel();
 
+// Runs the program for cycles at most; gives the STOP name. A stop at the temporary breakpoint
+// that does not end the step (a call deeper down) runs on, and is 'limit' here.
+function slice(cycles) {
+  let stop = machine.run(cycles, session.pass);
+  session.pass = false;
+  if (stop === 'break' && session.temp !== null) {
+    const pc = machine.regs().PC;
+    if (pc === session.temp && !session.breaks.has(pc) && !session.until()) {
+      stop = 'limit';
+      session.pass = true;
+    }
+  }
+  return stop;
+}
+
+// Whether stop ends the run (and ends it so).
+function ends(stop) {
+  if (stop === 'limit' || stop === 'input') return false;
+  drain();
+  stopped(stop);
+  return true;
+}
+
+// Starts the clock of a run from now: a real-time run gives the cycles of the board's clock from
+// here, and the speed is measured anew.
+function rebase() {
+  session.t0 = session.last = performance.now();
+  session.c0 = machine.cycles();
+  speed.at = 0;
+  speed.hz = 0;
+}
+
+// A frame of a run: in real time the cycles the board's clock has given since the run's clock
+// began (a long gap not caught up); then the panes are drawn.
 function frame(now) {
   if (!session || !session.running) return;
-  let stop = 'limit';
-  if ($('dbg-speed').value === 'real') {
-    // The cycles the board's clock has given since the run began (a long gap not caught up).
+  if (session.mode === 'real') {
     const clock = machine.built().clock;
     if (now - session.last > CATCHUP_MS) session.t0 += now - session.last - 1000 / 60;
     session.last = now;
     const due = session.c0 + ((now - session.t0) * clock) / 1000 - machine.cycles();
-    if (due >= 1) stop = machine.run(Math.min(due, (clock * CATCHUP_MS) / 1000));
-  } else {
-    const t0 = performance.now();
-    do {
-      const c = machine.cycles();
-      const t = performance.now();
-      stop = machine.run(session.chunk);
-      // Chunks of about a millisecond each.
-      const ms = performance.now() - t;
-      if (machine.cycles() - c >= session.chunk) session.chunk = Math.max(1000, Math.min(5e6, session.chunk * (ms > 1 ? 0.8 : 1.25)));
-    } while (stop === 'limit' && performance.now() - t0 < FRAME_MS);
+    if (due >= 1 && ends(slice(Math.min(due, (clock * CATCHUP_MS) / 1000)))) return;
   }
-  drain();
-  // A stop at the temporary breakpoint that does not end the step (a call deeper down) runs on.
-  if (stop === 'break' && session.temp !== null && machine.regs().PC === session.temp && !session.until()) stop = 'limit';
-  if (stop !== 'limit' && stop !== 'input') {
-    stopped(stop);
-    return;
-  }
-  measure(now);
-  show();
-  session.frame = requestAnimationFrame(frame);
+  draw(now);
+  if (session.mode === 'real') session.frame = requestAnimationFrame(frame);
 }
 
-// The emulated speed over the last half second or so.
+// Draws a running program: the terminal, the speed, the panes.
+function draw(now) {
+  session.drawn = now;
+  drain();
+  measure(now);
+  show();
+}
+
+// Asks for the next task of a fast run, unless one is asked for already; each request is
+// numbered, and a task whose number is not the last one asked for (one left from a session
+// before) does nothing: one chain of tasks at a time.
+let requests = 0;
+function post() {
+  if (session.posted) return;
+  session.posted = ++requests;
+  tasks.port2.postMessage(requests);
+}
+
+// A task of a fast run: slices of about a millisecond for TASK_MS.
+tasks.port1.onmessage = (e) => {
+  if (!session || session.posted !== e.data) return;
+  session.posted = 0;
+  if (!session.running || session.mode !== 'fast') return;
+  const t0 = performance.now();
+  let stop;
+  do {
+    const c = machine.cycles();
+    const t = performance.now();
+    stop = slice(session.chunk);
+    const ms = performance.now() - t;
+    if (machine.cycles() - c >= session.chunk) session.chunk = Math.max(1000, Math.min(5e6, session.chunk * (ms > 1 ? 0.8 : 1.25)));
+  } while (stop === 'limit' && performance.now() - t0 < TASK_MS);
+  if (ends(stop)) return;
+  // The panes a few times a second (a frame asked for would hold the next task back until it is
+  // drawn).
+  const now = performance.now();
+  if (now - (session.drawn || 0) >= DRAW_MS) draw(now);
+  // A host call waiting for a byte tries again after the next frame, not at once.
+  if (stop === 'input') setTimeout(post, 1000 / 60);
+  else post();
+};
+
+// The emulated speed over the last half second or so: cycles against the wall's time, or, when
+// the processor spent most of them waiting (and while it waits), that it waits.
 function measure(now) {
-  if (now - speed.at < 500) return;
+  if (now - speed.at < MEASURE_MS) return;
   const c = machine.cycles();
-  if (speed.at) speed.hz = ((c - speed.cycles) * 1000) / (now - speed.at);
+  const idle = machine.idle();
+  let waiting = machine.wait() !== '';
+  if (speed.at) {
+    speed.hz = ((c - speed.cycles) * 1000) / (now - speed.at);
+    waiting ||= 2 * (idle - speed.idle) > c - speed.cycles;
+  }
   speed.at = now;
   speed.cycles = c;
-  $('dbg-speed-now').textContent = speed.hz ? `${(speed.hz / 1e6).toFixed(2)} MHz` : '';
+  speed.idle = idle;
+  $('dbg-speed-now').textContent = waiting ? 'waiting for an interrupt' : speed.hz ? `${(speed.hz / 1e6).toFixed(2)} MHz` : '';
   $('debugger').dataset.hz = String(Math.round(speed.hz));
 }
 
-// Runs the program from where it is (from its reset when it has ended or none is loaded).
+// The status of a running program.
+const runningWords = () =>
+  session.mode === 'real' ? `Running in real time at ${machine.built().clock.toLocaleString('en')} Hz…` : 'Running, as fast as it goes…';
+
+// Runs the program from where it is (from its reset when it has ended or none is loaded),
+// executing the instruction at PC first even on a breakpoint.
 function run() {
   hooks.showView('debugger');
   if (session?.running) return;
   if ((!session || session.ended) && !start()) return;
   session.running = true;
+  session.pass = true;
+  session.mode = $('dbg-speed').value;
   session.stop = 'limit';
   session.before = snapshot(machine);
   session.chunk ??= 20000;
-  session.t0 = session.last = performance.now();
-  session.c0 = machine.cycles();
-  speed.at = 0;
-  speed.hz = 0;
+  rebase();
   setState('running');
-  status(`Running${$('dbg-speed').value === 'real' ? ` in real time at ${machine.built().clock.toLocaleString('en')} Hz` : ', as fast as it goes'}…`);
-  clearPcLines(-1);
-  session.frame = requestAnimationFrame(frame);
+  sessionStatus(runningWords());
+  showPcLine(-1, 0, null);
+  $('debugger').dataset.where = '';
+  if (session.mode === 'fast') post();
+  else session.frame = requestAnimationFrame(frame);
 }
 
+// A change of speed takes effect at once: the real-time clock counts from now.
+$('dbg-speed').addEventListener('change', () => {
+  if (!session?.running) return;
+  session.mode = $('dbg-speed').value;
+  rebase();
+  sessionStatus(runningWords());
+  cancelAnimationFrame(session.frame);
+  if (session.mode === 'fast') post();
+  else session.frame = requestAnimationFrame(frame);
+});
+
+// Ends the slices of a run; the speed shown goes with it.
 function stopRunning() {
   if (session?.running) {
     cancelAnimationFrame(session.frame);
     session.running = false;
+    $('dbg-speed-now').textContent = '';
   }
 }
 
@@ -360,19 +545,21 @@ function readyToStep() {
   if (session?.running) pause();
   if (!session && !start()) return false;
   if (session.ended) {
-    status(`${session.ended}: the program has ended. Reset (Shift+F8) starts it again.`);
+    sessionStatus(`${session.ended}: the program has ended. Reset (Shift+F8) starts it again.`);
     return false;
   }
   return true;
 }
 
 // One instruction (a waiting processor: up to the interrupt that wakes it, ten seconds of the
-// board's clock at most).
+// board's clock at most); an interrupt taken is said with the label of its routine.
 function step() {
   if (!readyToStep()) return;
   session.before = snapshot(machine);
+  const taken = machine.taken();
   const stop = machine.step(machine.built().clock * 10);
   drain();
+  if (machine.taken() !== taken) session.said = `${machine.interrupt()} taken: at ${labelOf(machine.regs().PC)}`;
   stopped(stop === 'break' ? 'limit' : stop);
 }
 
@@ -388,6 +575,8 @@ function stepOver() {
   }
   session.temp = (PC + len) & 0xffff;
   session.until = () => machine.regs().S >= S;
+  // The call's target by its label, where the listing has one.
+  session.done = `Stepped over ${text.replace(/>?\$([0-9A-F]{4})$/, (t, a) => program.labels.byAddress.get(parseInt(a, 16)) ?? t)}`;
   applyBreaks();
   run();
 }
@@ -396,13 +585,14 @@ function stepOver() {
 function runToCursor() {
   if (!readyToStep()) return;
   const line = view.state.doc.lineAt(view.state.selection.main.head).number;
-  const c = codeLines(view.state).find((x) => x.line === line);
-  if (!c || !program.addrOf.has(c.key)) {
-    status(`Line ${line} of ${work.files[work.active].name} has no instruction of the program to run to.`);
+  const key = codeKeyAt(view.state, line);
+  if (key === null || program.addrOf[key] === undefined) {
+    sessionStatus(`Line ${line} of ${work.files[work.active].name} has no instruction of the program to run to.`);
     return;
   }
-  session.temp = program.addrOf.get(c.key);
+  session.temp = program.addrOf[key];
   session.until = () => true;
+  session.done = `Reached line ${line}`;
   applyBreaks();
   run();
 }
@@ -428,8 +618,17 @@ export function endSession() {
   session = null;
   program = null;
   pending = null;
+  pcFile = null;
   status('Run (F8) or Step (F9) assembles the files and starts the program on the board.');
   setState('idle');
+}
+
+// Says at the first edit of the files that the program running or paused is the one loaded
+// before.
+export function edited() {
+  if (!session || session.changed) return;
+  session.changed = true;
+  sessionStatus(session.main);
 }
 
 // ---- Breakpoints.
@@ -438,12 +637,11 @@ export function endSession() {
 // the file's code lines are known from an assembly.
 export function toggleBreakpoint(line) {
   settle();
-  const code = codeLines(view.state);
   const breaks = breakLines(view.state);
   if (breaks.includes(line)) {
     view.dispatch({ effects: breaksAt(breaks.filter((l) => l !== line)) });
   } else {
-    if (code.length && !code.some((c) => c.line === line)) {
+    if (hasCode(view.state) && codeKeyAt(view.state, line) === null) {
       say(`Line ${line} has no instruction: a breakpoint goes on a line with code.`);
       return;
     }
@@ -478,11 +676,15 @@ $('dbg-over').addEventListener('click', stepOver);
 $('dbg-cursor').addEventListener('click', runToCursor);
 $('dbg-reset').addEventListener('click', reset);
 $('mem-at').addEventListener('input', () => session && show());
-$('dbg-board').addEventListener('click', () =>
-  openBoardPanel(outputNames(work.files.map((f) => f.name))[1].name, () => {
+// The Board dialog checks its board with the machine, and looks a start up among the labels of
+// the program assembled from the files as they are.
+$('dbg-board').addEventListener('click', () => {
+  settle();
+  const labels = program && filesAre(program.sources) ? program.labels.byName : null;
+  openBoardPanel(outputNames(work.files.map((f) => f.name))[1].name, labels, machine && machine.check, () => {
     if (session) reset();
-  }),
-);
+  });
+});
 
 // The debugger's keys, from anywhere on the page: F8 runs or pauses, Shift+F8 resets, F9 steps,
 // F10 steps over, Ctrl+F10 runs to the cursor, Ctrl+B sets or clears the cursor line's
@@ -490,18 +692,27 @@ $('dbg-board').addEventListener('click', () =>
 addEventListener(
   'keydown',
   (e) => {
-    if (e.defaultPrevented || e.altKey || e.metaKey || !machine) return;
+    // A modal dialog (Board…) takes the keys while it is open.
+    if (e.defaultPrevented || e.altKey || e.metaKey || !machine || document.querySelector('dialog:modal')) return;
     const ctrl = e.ctrlKey;
     let act = null;
-    if (e.key === 'F8' && !ctrl) act = e.shiftKey ? reset : () => (session?.running ? pause() : run());
-    else if (e.key === 'F9' && !ctrl && !e.shiftKey) act = step;
-    else if (e.key === 'F10' && !e.shiftKey) act = ctrl ? runToCursor : stepOver;
+    // Run, Step, Step over and Run to cursor take a register typed and not yet entered first.
+    const go = (f) => () => {
+      commitRegister();
+      f();
+    };
+    if (e.key === 'F8' && !ctrl) act = e.shiftKey ? reset : go(() => (session?.running ? pause() : run()));
+    else if (e.key === 'F9' && !ctrl && !e.shiftKey) act = go(step);
+    else if (e.key === 'F10' && !e.shiftKey) act = go(ctrl ? runToCursor : stepOver);
     else if (ctrl && !e.shiftKey && (e.key === 'b' || e.key === 'B'))
       act = () => toggleBreakpoint(view.state.doc.lineAt(view.state.selection.main.head).number);
     if (!act) return;
     e.preventDefault();
     e.stopPropagation();
+    // The page's work for the key, into #debugger's data (the benchmark reads it).
+    const t = performance.now();
     act();
+    $('debugger').dataset.keyMs = (performance.now() - t).toFixed(2);
   },
   true,
 );

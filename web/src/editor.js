@@ -1,7 +1,7 @@
 // The editor: CodeMirror's setup for korlin's sources, one state per file holding the file's
 // text, the bytes it stands for (its encoding and line ends) and the error marks of the last
 // assembly (a gutter sign and a tinted line for each line with an error).
-import { EditorState, MapMode, RangeSet, RangeValue, StateEffect, StateField } from '@codemirror/state';
+import { EditorState, MapMode, RangeSet, RangeSetBuilder, RangeValue, StateEffect, StateField } from '@codemirror/state';
 import {
   Decoration,
   EditorView,
@@ -150,8 +150,22 @@ export function markAt(state, key) {
 }
 
 // ---- The debugger's marks: the lines that have code in the last assembly (keyed by korlin's
-// line number), the breakpoints, and the line of the instruction at PC. Each is a set of line
-// marks that moves with the text; an effect replaces it by [{ key, line }].
+// line number, which grows along the file), the breakpoints, and the line of the instruction at
+// PC. Each is a set of line marks that moves with the text; an effect replaces it by
+// [{ key, line }]. A file may have tens of thousands of code lines: nothing that a step or a run
+// does goes through all of them.
+
+// The line marks of marks ([{ key, line }]) over doc.
+function lineMarkSet(doc, marks) {
+  const valid = marks.filter((m) => m.line >= 1 && m.line <= doc.lines);
+  const sorted = valid.every((m, i) => i === 0 || valid[i - 1].line <= m.line) ? valid : [...valid].sort((a, b) => a.line - b.line);
+  const set = new RangeSetBuilder();
+  for (const m of sorted) {
+    const l = doc.line(m.line);
+    set.add(l.from, l.to, new LineMark(m.key, l.from === l.to));
+  }
+  return set.finish();
+}
 
 // A field of line marks that effect replaces.
 function lineMarks(effect) {
@@ -159,16 +173,28 @@ function lineMarks(effect) {
     create: () => RangeSet.empty,
     update(value, tr) {
       let v = tr.docChanged ? value.map(tr.changes) : value;
-      for (const e of tr.effects) {
-        if (!e.is(effect)) continue;
-        const doc = tr.state.doc;
-        const marks = e.value.filter((m) => m.line >= 1 && m.line <= doc.lines);
-        v = RangeSet.of(marks.map((m) => overLine(doc, m.line, (point) => new LineMark(m.key, point))), true);
-      }
+      for (const e of tr.effects) if (e.is(effect)) v = lineMarkSet(tr.state.doc, e.value);
       return v;
     },
   });
 }
+
+class DebugSign extends GutterMarker {
+  constructor(kind) {
+    super();
+    this.kind = kind; // "code", "break", "pc" or "pc break"
+  }
+  eq(other) {
+    return other.kind === this.kind;
+  }
+  toDOM() {
+    const e = document.createElement('span');
+    e.className = `dbg-sign ${this.kind}`;
+    e.title = this.kind === 'code' ? 'Click to set a breakpoint' : this.kind.includes('pc') ? 'The next instruction' : 'Breakpoint';
+    return e;
+  }
+}
+
 export const setCode = StateEffect.define();
 export const setBreaks = StateEffect.define();
 export const setPcLine = StateEffect.define();
@@ -188,39 +214,57 @@ function marksOf(state, field) {
 export const breakLines = (state) => marksOf(state, breakField).map((m) => m.line);
 // The code lines of state: [{ key, line }] (none before the file was assembled).
 export const codeLines = (state) => marksOf(state, codeField);
+// Whether state has code lines (it has been assembled).
+export const hasCode = (state) => state.field(codeField).size > 0;
 // The effect that gives state its breakpoints at these line numbers.
 export const breaksAt = (lines) => setBreaks.of(lines.map((line) => ({ key: 0, line })));
 
-class DebugSign extends GutterMarker {
-  constructor(kind) {
-    super();
-    this.kind = kind; // "code", "break", "pc" or "pc break"
-  }
-  eq(other) {
-    return other.kind === this.kind;
-  }
-  toDOM() {
-    const e = document.createElement('span');
-    e.className = `dbg-sign ${this.kind}`;
-    e.title = this.kind === 'code' ? 'Click to set a breakpoint' : this.kind.includes('pc') ? 'The next instruction' : 'Breakpoint';
-    return e;
-  }
+// The key of the code line that line n of state is, or null when it is none.
+export function codeKeyAt(state, n) {
+  return codeKeyOn(state, state.doc.line(n));
 }
+// The key of the code line whose mark begins on line (a Line of state's doc), or null.
+function codeKeyOn(state, line) {
+  const it = state.field(codeField).iter(line.from);
+  while (it.value && it.from < line.from) it.next();
+  return it.value && it.from <= line.to ? it.value.key : null;
+}
+
+// The line of state where the code line of key now stands, or null when it has none (its line
+// was deleted, or it is another file's). Keys grow along the file, so a binary search over the
+// positions finds it.
+export function codeLineOf(state, key) {
+  const set = state.field(codeField);
+  const first = (p) => {
+    const it = set.iter(p);
+    return it.value ? it : null;
+  };
+  let lo = 0;
+  let hi = state.doc.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    const it = first(mid);
+    if (!it || it.value.key >= key) hi = mid;
+    else lo = mid + 1;
+  }
+  const it = first(lo);
+  return it && it.value.key === key ? state.doc.lineAt(it.from).number : null;
+}
+
 const pcLineDeco = Decoration.line({ class: 'cm-pcLine' });
 
-// The signs of the breakpoint gutter: a dot for each breakpoint, an arrow at the instruction at
-// PC, and a faint sign where a click can set a breakpoint. Worked out again when one of the three
-// sets is replaced, else moved with the text.
+// The signs of the breakpoints and of the instruction at PC: a dot for each breakpoint, an arrow at
+// the instruction at PC (red on a breakpoint). Worked out again when either set is replaced, else
+// moved with the text. The faint signs of the code lines are the code field's own.
 function debugSigns(state) {
   const kinds = new Map();
   const add = (field, kind) => {
     for (const it = state.field(field).iter(); it.value; it.next()) {
       const from = state.doc.lineAt(it.from).from;
       const had = kinds.get(from);
-      kinds.set(from, had && had !== 'code' ? `${kind} ${had}` : kind);
+      kinds.set(from, had ? `${kind} ${had}` : kind);
     }
   };
-  add(codeField, 'code');
   add(breakField, 'break');
   add(pcField, 'pc');
   const at = [...kinds.keys()].sort((x, y) => x - y);
@@ -229,15 +273,19 @@ function debugSigns(state) {
 const signField = StateField.define({
   create: debugSigns,
   update(value, tr) {
-    if (tr.effects.some((e) => e.is(setCode) || e.is(setBreaks) || e.is(setPcLine))) return debugSigns(tr.state);
+    if (tr.effects.some((e) => e.is(setBreaks) || e.is(setPcLine))) return debugSigns(tr.state);
     return tr.docChanged ? value.map(tr.changes) : value;
   },
 });
 
-// The breakpoint gutter; a click there asks the page (hooks.breakpoint).
+// The breakpoint gutter: the signs of signField, else the faint sign of a code line, worked out
+// for the lines in sight only; a click there asks the page (hooks.breakpoint).
+const codeSign = new DebugSign('code');
 const debugGutter = gutter({
   class: 'cm-debugGutter',
   markers: (v) => v.state.field(signField),
+  lineMarker: (v, block, others) => (others.length || codeKeyOn(v.state, v.state.doc.lineAt(block.from)) === null ? null : codeSign),
+  lineMarkerChange: (u) => u.transactions.some((tr) => tr.effects.some((e) => e.is(setCode))),
   domEventHandlers: {
     mousedown(v, block) {
       hooks.breakpoint(v.state.doc.lineAt(block.from).number);

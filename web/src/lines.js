@@ -13,6 +13,15 @@ const LF = 0x0a, CR = 0x0d, NUL = 0x00, CTRLZ = 0x1a;
 // an LF not counted (the editor shows that pair as a line break). A piece that starts inside a
 // character starts at that character.
 export function readerLines(bytes, singleByte = false) {
+  // A file of plain lines (no CR, NUL or Ctrl-Z, each shorter than a piece) is read a line for
+  // each of its lines, from column 1.
+  if (plainLines(bytes)) {
+    const out = [];
+    let lines = 0;
+    for (let i = bytes.indexOf(LF); i >= 0; i = bytes.indexOf(LF, i + 1)) out.push({ line: ++lines, col: 1 });
+    if (bytes.length && bytes[bytes.length - 1] !== LF) out.push({ line: ++lines, col: 1 });
+    return out;
+  }
   // The text position of every byte offset that starts a character.
   const lineOf = new Int32Array(bytes.length + 1);
   const colOf = new Int32Array(bytes.length + 1);
@@ -77,18 +86,31 @@ export function readerLines(bytes, singleByte = false) {
   return out;
 }
 
-// Maps korlin's line number n (from 1, over all files in command-line order) to
-// { file: index, line, col }, or null when no file holds it. counts[i] is the number of
-// lines korlin reads from file i; starts(i) gives that file's readerLines.
-export function locate(n, counts, starts) {
-  if (!Number.isInteger(n) || n < 1) return null;
-  let k = n;
-  for (let i = 0; i < counts.length; ++i) {
-    if (k <= counts[i]) {
-      const at = starts(i)[k - 1];
-      return { file: i, line: at.line, col: at.col };
+// Whether bytes hold none of the bytes the reader treats apart and no line as long as a piece.
+function plainLines(bytes) {
+  if (bytes.includes(CR) || bytes.includes(NUL) || bytes.includes(CTRLZ)) return false;
+  let from = 0;
+  for (let i = bytes.indexOf(LF); i >= 0; from = i + 1, i = bytes.indexOf(LF, from)) if (i - from >= LINEMAX) return false;
+  return bytes.length - from < LINEMAX;
+}
+
+// Where each of korlin's line numbers (from 1, over all files in command-line order) stands:
+// starts holds each file's readerLines. Gives { file, line, col }, Int32Arrays by the line number
+// (file -1 where no file holds it), and where(n), { file: index, line, col } or null.
+export function linePlaces(starts) {
+  const total = starts.reduce((t, s) => t + s.length, 0);
+  const file = new Int32Array(total + 1).fill(-1);
+  const line = new Int32Array(total + 1);
+  const col = new Int32Array(total + 1);
+  let n = 0;
+  starts.forEach((s, i) => {
+    for (const at of s) {
+      ++n;
+      file[n] = i;
+      line[n] = at.line;
+      col[n] = at.col;
     }
-    k -= counts[i];
-  }
-  return null;
+  });
+  const where = (k) => (Number.isInteger(k) && k >= 1 && k <= total ? { file: file[k], line: line[k], col: col[k] } : null);
+  return { file, line, col, where };
 }

@@ -14,11 +14,29 @@ const LOADFAULTS = { '-1': '$% is neither RAM nor ROM', '-2': 'it holds no data'
 const PROGRAM = '/program.s19'; // the object file loaded, in the module's file system
 
 export const hex = (v, n) => v.toString(16).toUpperCase().padStart(n, '0');
-// An address as korsim reads one: "$" or "0x" and hexadecimal digits, or up to four hexadecimal
-// digits; NaN if not.
+
+// The module, once loaded: korsim's readers of its option values are its own (words.h).
+let mod = null;
+// ccall copies a text onto the module's stack: one far longer than any value is not handed over.
+const TEXTMAX = 256;
+const read = (fn, t, ...more) =>
+  mod && t.length <= TEXTMAX ? mod.ccall(fn, 'number', ['string', ...more.map(() => 'number')], [t, ...more]) : -1;
+// An address as korsim reads one ("$" or "0x" and hexadecimal digits, or up to four hexadecimal
+// digits; the page looks labels up itself); NaN if not, or before the module is loaded.
 export function address(t) {
-  const m = /^(?:\$|0[xX])?([0-9A-Fa-f]{1,4})$/.exec(t);
-  return m ? parseInt(m[1], 16) : NaN;
+  const v = read('simaddress', t);
+  return v < 0 ? NaN : v;
+}
+// A number as korsim reads one (decimal digits, or hexadecimal after "$" or "0x"), at most max;
+// NaN if not.
+export function number(t, max) {
+  const v = read('simnumber', t, max);
+  return v < 0 ? NaN : v;
+}
+// A range of whole pages as korsim's --ram and --rom read one: [lo, hi], or null if not.
+export function range(t) {
+  const v = read('simrange', t);
+  return v < 0 ? null : [Math.floor(v / 65536), v % 65536];
 }
 // The value of label name in labels (the listing's, by name), as korsim looks one up: upper case,
 // eight significant characters; undefined when the listing has none.
@@ -26,18 +44,27 @@ export const labelValue = (labels, name) => labels.get(name.toUpperCase().slice(
 
 // The machine of module m.
 export function machine(m) {
+  mod = m;
   let breaks = [];
+  // Describes the board b (see board); returns '' or why it cannot be described.
+  const describe = (b) => {
+    const or = (v, d) => (v === null ? d : v);
+    m._simboard(b.host ? 1 : 0, or(b.acia, -2), or(b.pia, -2), or(b.tick, -1), or(b.clock, -1));
+    for (const [kind, list] of [[0, b.ram], [1, b.rom]])
+      for (const [lo, hi] of list || []) if (m._simspan(kind, lo, hi)) return 'more than 16 ranges';
+    return '';
+  };
   return {
     // Builds the board: { host, acia, pia, tick, clock, ram: [[lo, hi]], rom } where null is the
-    // board's own value (acia and pia -1 for none). Returns '' or why it cannot be.
+    // board's own value (acia and pia -1 for none). Returns '' or why it cannot be (in korsim's
+    // words), the board in use then left as it was.
     board(b) {
-      const or = (v, d) => (v === null ? d : v);
-      m._simboard(b.host ? 1 : 0, or(b.acia, -2), or(b.pia, -2), or(b.tick, -1), or(b.clock, -1));
-      for (const [kind, list] of [[0, b.ram], [1, b.rom]])
-        for (const [lo, hi] of list || []) if (m._simspan(kind, lo, hi)) return 'more than 16 ranges';
-      breaks = [];
-      return m.UTF8ToString(m._simmap());
+      const why = describe(b) || m.UTF8ToString(m._simmap());
+      if (!why) breaks = [];
+      return why;
     },
+    // Why the board b cannot be built, as board would say, without touching the board in use.
+    check: (b) => describe(b) || m.UTF8ToString(m._simcheck()),
     // Loads the S-record bytes onto the board built; returns '' or why they cannot be.
     load(bytes) {
       m.FS.writeFile(PROGRAM, bytes);
@@ -51,9 +78,10 @@ export function machine(m) {
       m._simreset();
       breaks = [];
     },
-    // Runs for cycles at most, or steps one instruction (a waiting processor: until an interrupt,
-    // limit cycles at most); gives the STOP name.
-    run: (cycles) => STOP[m._simrun(cycles)],
+    // Runs for cycles at most (with pass, the instruction at PC first, breakpoint or not), or
+    // steps one instruction (a waiting processor: until an interrupt, limit cycles at most);
+    // gives the STOP name.
+    run: (cycles, pass) => STOP[m._simrun(cycles, pass ? 1 : 0)],
     step: (limit) => STOP[m._simstep(limit)],
     // Makes the addresses of list the breakpoints.
     setBreaks(list) {
@@ -68,7 +96,13 @@ export function machine(m) {
     },
     setReg: (name, v) => m._simsetreg(REGISTERS.indexOf(name), v),
     cycles: () => m._simcycles(),
+    // The cycles spent waiting for an interrupt since the reset.
+    idle: () => m._simidle(),
     taken: () => m._simtaken(),
+    // The name of the interrupt taken last ('IRQ', 'FIRQ', 'NMI'; '' before one).
+    interrupt: () => m.UTF8ToString(m._simintname()),
+    // Whether the program loaded the reset vector.
+    resetLoaded: () => m._simresetloaded() !== 0,
     wait: () => WAITS[m._simwait()],
     waitat: () => m._simwaitat(),
     evpc: () => m._simevpc(),

@@ -4,7 +4,7 @@
 // editor (editor.js, bytes.js), the results (results.js), the debugger (debugger.js with
 // machine.js, inside.js, terminal.js, boardpanel.js), the examples (examples.js) and the status
 // line (status.js).
-import { assembled, configureDebugger, endSession, setMachine, showDebugger, toggleBreakpoint } from './debugger.js';
+import { assembled, configureDebugger, edited, endSession, setMachine, showDebugger, toggleBreakpoint } from './debugger.js';
 import { configureEditor, createEditor } from './editor.js';
 import { examples, loadExamples } from './examples.js';
 import { assemble, clearResults, configureResults, createPanes, refreshLinks, setTools } from './results.js';
@@ -34,7 +34,15 @@ $('view-results').parentElement.addEventListener('keydown', (e) => {
   $(views[next][0]).focus();
 });
 
-configureEditor({ changed: saveSoon, moved: showOpenCursor, refused: say, breakpoint: toggleBreakpoint });
+configureEditor({
+  changed() {
+    saveSoon();
+    edited();
+  },
+  moved: showOpenCursor,
+  refused: say,
+  breakpoint: toggleBreakpoint,
+});
 configureTabs({
   cleared() {
     clearResults();
@@ -45,8 +53,8 @@ configureTabs({
 configureResults({ assembled });
 configureDebugger({ assemble: () => assemble(), showView });
 
-// Assemble: the button, and Ctrl+Enter from anywhere on the page (the editor included), timed
-// from the key or the click; the results come into sight.
+// Assemble: the button, and Ctrl+Enter from anywhere on the page (the editor included, not a
+// modal dialog), timed from the key or the click; the results come into sight.
 const assembleNow = (t) => {
   showView('results');
   assemble(t);
@@ -55,7 +63,7 @@ $('assemble').addEventListener('click', (e) => assembleNow(e.timeStamp));
 addEventListener(
   'keydown',
   (e) => {
-    if (!(e.ctrlKey || e.metaKey) || e.key !== 'Enter' || e.defaultPrevented) return;
+    if (!(e.ctrlKey || e.metaKey) || e.key !== 'Enter' || e.defaultPrevented || document.querySelector('dialog:modal')) return;
     e.preventDefault();
     e.stopPropagation();
     assembleNow(e.timeStamp);

@@ -7,7 +7,7 @@ import { search, searchKeymap } from '@codemirror/search';
 
 import { decode } from './bytes.js';
 import { markAt, setErrors, view } from './editor.js';
-import { locate, readerLines } from './lines.js';
+import { linePlaces, readerLines } from './lines.js';
 import { say } from './status.js';
 import { currentFiles, fileIndex, fileState, openTab, renderTabs, updateFile, work } from './tabs.js';
 import { outputProblem } from './workspace.js';
@@ -70,20 +70,33 @@ function fill(v, text) {
   v.setState(EditorState.create({ doc: text, extensions: v.paneExtensions }));
 }
 
+// The download links shown whose files are still to be made ([{ a, bytes }]): a megabyte's copy
+// is made once the results are drawn (see drawn).
+let unmade = [];
+
 // Points the download link id at out ({ name, bytes }), or hides it when out is null.
 function setDownload(id, out) {
   const a = $(id);
+  unmade = unmade.filter((u) => u.a !== a);
   if (!out) {
     a.hidden = true;
     a.removeAttribute('href');
     return;
   }
-  const url = URL.createObjectURL(new Blob([out.bytes], { type: 'application/octet-stream' }));
-  urls.push(url);
-  a.href = url;
+  unmade.push({ a, bytes: out.bytes });
   a.download = out.name;
   a.textContent = out.name;
   a.hidden = false;
+}
+
+// Makes the files of the download links shown.
+function makeDownloads() {
+  for (const { a, bytes } of unmade) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    urls.push(url);
+    a.href = url;
+  }
+  unmade = [];
 }
 
 // Empties the panes, the downloads and the error counts of the last assembly.
@@ -227,8 +240,9 @@ function runMessage(out) {
 // Runs korlin on all files in tab order and dravel on its object file, and shows the results:
 // panes, downloads, error links, marks and counts. t0 is when the user asked (an event's time);
 // the timings go into #results' data, the last of them once the results are drawn. Returns the
-// run, { out, sources, where } (out as tools.assemble gives it, sources the files assembled as
-// currentFiles gives them, where(n) korlin's line n as { file, line, col } or null), or null
+// run, { out, sources, where, places, listing } (out as tools.assemble gives it, sources the files
+// assembled as currentFiles gives them, where(n) korlin's line n as { file, line, col } or null,
+// places() all of them as linePlaces gives them, listing the listing's text as shown), or null
 // when no run was made.
 export function assemble(t0 = performance.now()) {
   if (!tools) return null;
@@ -251,12 +265,11 @@ export function assemble(t0 = performance.now()) {
   clearResults();
 
   // korlin's line numbers run on over the files: map them back to file, line and column (the
-  // files' lines are worked out at the first error, as a run without errors needs none).
-  let starts = null;
-  const where = (n) => {
-    starts ??= sources.map((f) => readerLines(f.bytes, f.enc !== 'utf-8'));
-    return locate(n, starts.map((s) => s.length), (i) => starts[i]);
-  };
+  // files' lines are worked out at the first error, or when the debugger asks, as a run without
+  // errors needs none).
+  let placed = null;
+  const places = () => (placed ??= linePlaces(sources.map((f) => readerLines(f.bytes, f.enc !== 'utf-8'))));
+  const where = (n) => places().where(n);
 
   // One mark for each of korlin's lines that has errors, keyed by its number.
   const byFile = sources.map(() => new Map());
@@ -284,12 +297,16 @@ export function assemble(t0 = performance.now()) {
   // The outputs are shown in the encoding of the first source that is not UTF-8, whose bytes
   // the listing repeats.
   const enc = sources.find((f) => f.enc !== 'utf-8')?.enc || 'utf-8';
+  const listing = out.listing ? decode(out.listing.bytes, enc) : null;
+  // The debugger takes the run while the files' editor still has its layout: the panes are
+  // filled after (an editor's update reads the layout the page has then).
+  const run = { out, sources, where, places, listing };
+  hooks.assembled(run);
   $('cmd-korlin').textContent = `$ korlin ${sources.map((f) => f.name).join(' ')}`;
   fillConsole($('console'), out.korlin.console, link);
-  if (out.listing) {
-    const text = decode(out.listing.bytes, enc);
-    fill(listingView, text);
-    if (links.length) scanLinks(text, link);
+  if (listing !== null) {
+    fill(listingView, listing);
+    if (links.length) scanLinks(listing, link);
   }
   if (out.object) fill(srecView, decode(out.object.bytes, enc));
   if (out.dravel) {
@@ -308,18 +325,18 @@ export function assemble(t0 = performance.now()) {
   st.dataset.totalMs = (performance.now() - t0).toFixed(2);
   say(runMessage(out));
   drawn(t0);
-  const run = { out, sources, where };
-  hooks.assembled(run);
   return run;
 }
 
-// Notes in #results' data, once the next frame has been drawn, that another run is shown and
-// how long it took from t0 until then.
+// Notes in #results' data, once the next frame has been drawn, that another run is shown, when
+// it was asked for (t0) and how long it took from then; then makes the downloads' files.
 function drawn(t0) {
   const st = $('results');
   requestAnimationFrame(() =>
     setTimeout(() => {
+      st.dataset.t0 = t0.toFixed(2);
       st.dataset.drawnMs = (performance.now() - t0).toFixed(2);
+      makeDownloads();
       st.dataset.run = String(++runs);
     }),
   );

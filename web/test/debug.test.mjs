@@ -3,11 +3,13 @@
 // files, the terminal's input, the LEDs in real time, Pause and Reset of a program that runs
 // forever.
 import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { start } from './browser.mjs';
-import { activeTab, assemble, example, fresh, korsim, openExample, out, sumProgram, text, walkFocus } from './helpers.mjs';
+import { activeTab, assemble, example, fresh, inShell, korsim, openExample, out, sumProgram, text, walkFocus } from './helpers.mjs';
 
 let env;
 before(async () => {
@@ -414,6 +416,480 @@ test('the phone layout shows the debugger under the editor', async () => {
   // Nothing wider than the screen but the terminal's and the panes' own scrolling.
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'the page scrolls sideways');
   await page.screenshot({ path: path.join(out, 'debug-phone.png'), fullPage: true });
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+// ---- The controls on programs that stand where a run has not stopped, and the board's faults.
+
+// slow.asm: a loop around a call that counts X down from 0 (half a second at 1 MHz).
+const SLOW = `	org	$C000
+START	lds	#$0400
+LOOP	jsr	SLOW
+	inc	$10
+	bra	LOOP
+SLOW	ldx	#0
+SLOW1	leax	-1,x
+	bne	SLOW1
+	rts
+	org	$FFFE
+	fdb	START
+`;
+// never.asm: a call that never returns.
+const NEVER = `	org	$C000
+START	lds	#$0400
+	jsr	FOREVER
+	bra	START
+FOREVER	leax	1,x
+	bra	FOREVER
+	org	$FFFE
+	fdb	START
+`;
+const cycles = async (page) => Number(await page.getAttribute('#debugger', 'data-cycles'));
+const stoppedState = (page) => page.waitForSelector('#debugger:is([data-state="paused"], [data-state="ended"])');
+
+// The open file renamed name and holding text.
+async function useProgram(page, name, text) {
+  await page.click('#tab-rename');
+  await page.keyboard.type(name.replace(/\.asm$/, ''));
+  await page.keyboard.press('Enter');
+  await replaceSource(page, text);
+}
+// The cursor put on line n of the open file.
+const cursorTo = (page, n) => page.locator('.cm-content .cm-line').nth(n - 1).click();
+// Types text into field selector with the keyboard, as a person does (its length limit holds).
+async function typeInto(page, selector, text, enter = true) {
+  await page.click(selector);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(text);
+  if (enter) await page.keyboard.press('Enter');
+}
+
+// Where korsim's trace of files says each instruction began, up to limit cycles: [{ cycles, pc }].
+function traceOf(files, limit) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'korlin-trace-'));
+  try {
+    const file = path.join(dir, 'trace.txt');
+    korsim(files, ['--cycles', String(limit), '--trace-file', file, '@']);
+    return readFileSync(file, 'latin1')
+      .split('\n')
+      .map((l) => /^ *(\d+) ([0-9A-F]{4}) /.exec(l))
+      .filter(Boolean)
+      .map((m) => ({ cycles: Number(m[1]), pc: parseInt(m[2], 16) }));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('Run, Step over and Run to cursor on a breakpoint they did not stop at execute it first, and stop where korsim says', async () => {
+  const page = await fresh(env);
+  const files = [{ name: 'slow.asm', text: SLOW }];
+  const trace = traceOf(files, 1100000);
+  const at = (cyc) => trace.find((t) => t.cycles === cyc);
+  // The first arrival at one of addrs after cycle from, in korsim's run from the reset.
+  const next = (from, addrs) => trace.find((t) => t.cycles > from && addrs.includes(t.pc));
+  const C004 = 0xc004;
+  const first = next(-1, [C004]);
+  await useProgram(page, 'slow.asm', SLOW);
+  await page.click('#view-debugger');
+  await page.selectOption('#dbg-speed', 'fast');
+  // Ways to come to stand on a breakpoint: each leaves the program at pc with breakpoints on lines
+  // (at addrs); from is the cycle of korsim's run from the reset that stands for the same state,
+  // same whether the page's registers are those of that run (not with a PC typed in).
+  const ways = {
+    async 'a Step onto it'() {
+      await clickGutter(page, 3);
+      await page.keyboard.press('Shift+F8');
+      await page.keyboard.press('F9');
+      return { pc: C004, lines: [3], addrs: [C004], from: first.cycles, same: true };
+    },
+    async 'a PC typed in'() {
+      await clickGutter(page, 3);
+      await page.keyboard.press('Shift+F8');
+      await page.keyboard.press('F9');
+      await page.keyboard.press('F9'); // into SLOW, the return address on the stack
+      await page.fill('#reg-PC', 'C004');
+      await page.press('#reg-PC', 'Enter');
+      return { pc: C004, lines: [3], addrs: [C004], from: first.cycles, same: false };
+    },
+    async 'a Pause there'() {
+      // In real time, to pause within the first call.
+      await page.selectOption('#dbg-speed', 'real');
+      await page.keyboard.press('Shift+F8');
+      await page.keyboard.press('F8');
+      await page.waitForFunction(() => Number(document.getElementById('debugger').dataset.cycles) > 100000);
+      await page.keyboard.press('F8');
+      await waitState(page, 'paused');
+      await page.selectOption('#dbg-speed', 'fast');
+      const pc = parseInt(await page.inputValue('#reg-PC'), 16);
+      const line = Number((await pcLine(page)).split(':')[1]);
+      await clickGutter(page, line);
+      const c = await cycles(page);
+      assert.deepEqual(at(c), { cycles: c, pc }, 'the pause is on korsim\'s path');
+      return { pc, lines: [line], addrs: [pc], from: c, same: true };
+    },
+    async 'a Reset onto it'() {
+      await clickGutter(page, 2);
+      await clickGutter(page, 3);
+      await page.keyboard.press('Shift+F8');
+      return { pc: 0xc000, lines: [2, 3], addrs: [0xc000, C004], from: 0, same: true };
+    },
+  };
+  // What is done there: its key, and where the run may stop besides the breakpoints.
+  const acts = {
+    F8: { key: 'F8', target: () => [] },
+    'F10 on the jsr': { key: 'F10', target: () => [0xc007] },
+    'Ctrl+F10 on the same line': { key: 'Control+F10', target: (w) => [w.pc] },
+  };
+  const rows = [
+    ['a Step onto it', 'F8'], ['a Step onto it', 'F10 on the jsr'], ['a Step onto it', 'Ctrl+F10 on the same line'],
+    ['a PC typed in', 'F8'], ['a PC typed in', 'F10 on the jsr'], ['a PC typed in', 'Ctrl+F10 on the same line'],
+    ['a Pause there', 'F8'], ['a Pause there', 'Ctrl+F10 on the same line'],
+    ['a Reset onto it', 'F8'],
+  ];
+  for (const [way, act] of rows) {
+    const what = `${act} after ${way}`;
+    const w = await ways[way]();
+    assert.equal(parseInt(await page.inputValue('#reg-PC'), 16), w.pc, what);
+    const lineOfPc = Number((await pcLine(page)).split(':')[1]);
+    if (act.startsWith('Ctrl')) await cursorTo(page, lineOfPc);
+    const before = await cycles(page);
+    await page.keyboard.press(acts[act].key);
+    await stoppedState(page);
+    const stop = next(w.from, [...w.addrs, ...acts[act].target(w)]);
+    assert.ok(stop, what);
+    assert.equal(parseInt(await page.inputValue('#reg-PC'), 16), stop.pc, `${what}: the stop`);
+    assert.equal((await cycles(page)) - before, stop.cycles - w.from, `${what}: the cycles spent`);
+    if (w.same) {
+      const want = korsim(files, ['--regs', '--cycles', String(stop.cycles), '@']);
+      assert.equal(await regsLine(page), want.stdout.split('\n').slice(0, 2).join('\n') + '\n', what);
+    }
+    // The breakpoints go for the next row.
+    for (const l of w.lines) await clickGutter(page, l);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a switch of speed during a run takes effect at once, and the status says which', async () => {
+  const page = await fresh(env);
+  await useProgram(page, 'never.asm', NEVER);
+  await page.click('#view-debugger');
+  await page.selectOption('#dbg-speed', 'fast');
+  await page.keyboard.press('F8');
+  await page.waitForFunction(() => Number(document.getElementById('debugger').dataset.cycles) > 20e6);
+  assert.match(await text(page, '#dbg-status'), /^Running, as fast as it goes/);
+  // To real time, after far more cycles than the wall's time gives: the board's clock from now.
+  await page.selectOption('#dbg-speed', 'real');
+  assert.match(await text(page, '#dbg-status'), /^Running in real time at 1,000,000 Hz/);
+  await page.waitForTimeout(300);
+  const c0 = await cycles(page);
+  const t0 = Date.now();
+  await page.waitForTimeout(1000);
+  const rate = ((await cycles(page)) - c0) / ((Date.now() - t0) / 1000);
+  assert.ok(rate > 0.85e6 && rate < 1.15e6, `${rate} cycles a second after the switch`);
+  // And back.
+  await page.selectOption('#dbg-speed', 'fast');
+  assert.match(await text(page, '#dbg-status'), /^Running, as fast as it goes/);
+  const c1 = await cycles(page);
+  await page.waitForTimeout(500);
+  assert.ok((await cycles(page)) - c1 > 5e6, 'fast again');
+  await page.keyboard.press('F8');
+  await waitState(page, 'paused');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a paused Step over leaves no breakpoint behind; a stop says what ended: the call, the line, an interrupt', async () => {
+  const page = await fresh(env);
+  await useProgram(page, 'slow.asm', SLOW);
+  await page.click('#view-debugger');
+  assert.equal(await page.inputValue('#dbg-speed'), 'real');
+  await page.keyboard.press('Shift+F8');
+  await page.keyboard.press('F9');
+  // Over jsr SLOW (half a second in real time), paused within it: its return is no breakpoint.
+  await page.keyboard.press('F10');
+  await waitState(page, 'running');
+  await page.waitForTimeout(150);
+  await page.keyboard.press('F8');
+  await waitState(page, 'paused');
+  assert.match(await text(page, '#dbg-status'), /^Paused at \$C0(0E: slow\.asm line 7|10: slow\.asm line 8)$/);
+  await page.keyboard.press('F8');
+  await waitState(page, 'running');
+  await page.waitForTimeout(800);
+  assert.equal(await state(page), 'running', `stopped: ${await text(page, '#dbg-status')}`);
+  await page.keyboard.press('F8');
+  await waitState(page, 'paused');
+  // A Step over that ends, and a Run to cursor.
+  await page.keyboard.press('Shift+F8');
+  await page.keyboard.press('F9');
+  await page.keyboard.press('F10');
+  await waitState(page, 'paused');
+  assert.equal(await text(page, '#dbg-status'), 'Stepped over jsr SLOW: slow.asm line 4');
+  await cursorTo(page, 5);
+  await page.keyboard.press('Control+F10');
+  await waitState(page, 'paused');
+  assert.equal(await text(page, '#dbg-status'), 'Reached line 5: slow.asm line 5');
+  // A Step that takes an interrupt names it and its routine.
+  await openExample(page, 'irqcount.asm');
+  const irq = example('irqcount.asm').text;
+  await page.keyboard.press('Shift+F8');
+  const loop = `irqcount.asm:${lineOf(irq, 'LOOP')}`;
+  for (let k = 0; k < 100 && (await pcLine(page)) !== loop; ++k) await page.keyboard.press('F9');
+  await page.keyboard.press('F9'); // cwai: it waits
+  await page.keyboard.press('F9'); // the tick's interrupt
+  await waitState(page, 'paused');
+  assert.equal(await text(page, '#dbg-status'), `IRQ taken: at IRQ: irqcount.asm line ${lineOf(irq, 'IRQ\t')}`);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test("Board… refuses the boards korsim refuses, in korsim's words beside the fields, and a board that cannot load leaves nothing to step", async () => {
+  const page = await fresh(env);
+  const hello = [example('hello.asm')];
+  await page.click('#view-debugger');
+  await page.click('#dbg-board');
+  // Fields that korsim's options refuse as a board, with the fields marked.
+  const rows = [
+    { fields: { ram: '0000-FFFF' }, marked: ['ram', 'rom'] },
+    { fields: { ram: '0000-7FFF,C000-DFFF' }, marked: ['ram', 'rom'] },
+    { fields: { rom: '$8000-$FFFF' }, marked: ['ram', 'rom'] },
+    { fields: { acia: 'E010' }, marked: ['acia', 'pia'] },
+    { fields: { pia: '$DFFF' }, marked: ['acia', 'pia'] },
+  ];
+  for (const r of rows) {
+    for (const f of ['ram', 'rom', 'acia', 'pia']) await page.fill(`#bd-${f}`, r.fields[f] || '');
+    const command = (await text(page, '#bd-command')).split(' ');
+    const want = korsim(hello, [...command.slice(1, -1), '@']);
+    assert.equal(want.status, 1);
+    assert.equal(await text(page, '#bd-problem'), want.stderr.trim(), JSON.stringify(r.fields));
+    assert.equal(await page.isDisabled('#bd-apply'), true);
+    const marked = await page.$$eval('.board-fields input.bad', (l) => l.map((e) => e.id.slice(3)));
+    assert.deepEqual(marked, r.marked, JSON.stringify(r.fields));
+  }
+  // A board that is one, but where the program cannot load: nothing runs, and Step says why.
+  await page.fill('#bd-ram', '');
+  await page.fill('#bd-acia', '');
+  await page.fill('#bd-pia', '');
+  await page.fill('#bd-rom', 'E000-FFFF');
+  assert.equal(await text(page, '#bd-problem'), '');
+  const command = (await text(page, '#bd-command')).split(' ');
+  await page.click('#bd-apply');
+  await page.keyboard.press('F9');
+  const want = korsim(hello, [...command.slice(1, -1), '@']);
+  assert.equal(want.stderr.trim(), "file 'hello.s19': $C000 is neither RAM nor ROM");
+  assert.equal(await text(page, '#dbg-status'), 'Not run: hello.s19: $C000 is neither RAM nor ROM.');
+  await page.keyboard.press('F9');
+  assert.equal(await state(page), 'idle');
+  assert.equal(await text(page, '#dbg-cycles'), '');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('the korsim command of Board… runs the same board when sh or bash reads it', async () => {
+  const rows = [
+    // Addresses and numbers typed with "$", a file name with a blank.
+    { name: 'my prog.asm', fields: { ram: '$0000-$BFFF', acia: '$E000', clock: '$F4240', start: '$C000' } },
+    // A start by its label, with the listing named.
+    { name: 'hello.asm', fields: { rom: '$C000-$FFFF', pia: '$E010', tick: '$32', start: 'START' } },
+  ];
+  for (const r of rows) {
+    const page = await fresh(env);
+    const source = example('hello.asm').text;
+    await useProgram(page, r.name, source);
+    await page.click('#view-debugger');
+    await page.click('#dbg-board');
+    for (const [f, v] of Object.entries(r.fields)) await page.fill(`#bd-${f}`, v);
+    const command = await text(page, '#bd-command');
+    await page.click('#bd-apply');
+    await page.keyboard.press('F8');
+    await waitState(page, 'ended');
+    for (const shell of ['sh', 'bash']) {
+      const got = inShell([{ name: r.name, text: source }], shell, command.replace(/^korsim /, 'korsim --regs '));
+      assert.equal(got.status, 0, `${shell} -c '${command}': ${got.stderr}`);
+      const at = got.stdout.indexOf('PC=');
+      assert.equal(await regsLine(page), got.stdout.slice(at).split('\n').slice(0, 2).join('\n') + '\n', command);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  }
+});
+
+test('a register typed with the keyboard takes its $ or % and all its digits', async () => {
+  const page = await fresh(env);
+  await page.keyboard.press('Shift+F8');
+  await waitState(page, 'paused');
+  const rows = [
+    { field: 'A', typed: '$FF', shown: { A: 'FF', D: 'FF00' } },
+    { field: 'X', typed: '$FFFF', shown: { X: 'FFFF' } },
+    { field: 'D', typed: '1234', shown: { D: '1234', A: '12', B: '34' } },
+    { field: 'CC', typed: '%11010000', shown: { CC: '$D0' }, flags: 'EF-I----' },
+    { field: 'DP', typed: '$1', shown: { DP: '01' } },
+  ];
+  for (const r of rows) {
+    await typeInto(page, `#reg-${r.field}`, r.typed);
+    for (const [f, v] of Object.entries(r.shown)) assert.equal(await page.inputValue(`#reg-${f}`), v, `${r.typed} into ${r.field}`);
+    if (r.flags) assert.match(await regsLine(page), new RegExp(` CC=${r.flags}\n`));
+  }
+  // The machine's: a step (lds) keeps them.
+  await page.keyboard.press('F9');
+  assert.match(await regsLine(page), /^PC=C004 A=12 B=34 D=1234 X=FFFF Y=0000 U=0000 S=0400 DP=01 CC=EF-I----\n/);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('an edit while paused is said at once, and the highlight stays with the code that is loaded', async () => {
+  const page = await fresh(env);
+  await useProgram(page, 'slow.asm', SLOW);
+  await page.keyboard.press('Shift+F8');
+  await page.keyboard.press('F9');
+  assert.equal(await pcLine(page), 'slow.asm:3');
+  // A line typed above the call.
+  await cursorTo(page, 2);
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Home');
+  await page.keyboard.insertText('\tnop\n');
+  const changed = 'the files changed since the program was loaded: Reset (Shift+F8) loads the new one';
+  assert.equal(await text(page, '#dbg-status'), `Paused at $C004: slow.asm line 3; ${changed}`);
+  assert.equal(await page.locator('#editor .cm-pcLine').textContent(), 'LOOP\tjsr\tSLOW');
+  // The loaded program steps on: into SLOW at $C00B, its line now the 7th.
+  await page.keyboard.press('F9');
+  assert.equal(await page.inputValue('#reg-PC'), 'C00B');
+  assert.equal(await pcLine(page), 'slow.asm:7');
+  assert.equal(await page.locator('#editor .cm-pcLine').textContent(), 'SLOW\tldx\t#0');
+  assert.equal(await text(page, '#dbg-status'), `Paused at $C00B: slow.asm line 7; ${changed}`);
+  // Reset loads the edited files: START is the nop's next.
+  await page.keyboard.press('Shift+F8');
+  assert.equal(await text(page, '#dbg-status'), 'Reset: PC $C001, from the reset vector: slow.asm line 3');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('F8, F9, F10 and Ctrl+F10 take a register typed and not yet entered first', async () => {
+  const page = await fresh(env);
+  await useProgram(page, 'slow.asm', SLOW);
+  await page.click('#view-debugger');
+  await page.selectOption('#dbg-speed', 'fast');
+  // At SLOW1 (leax -1,x) with X 0, then X typed as 3: the key runs with X 3.
+  const rows = [
+    { key: 'F9', pc: 'C010', x: '0002', most: 5 },
+    { key: 'F10', pc: 'C010', x: '0002', most: 5 },
+    { key: 'F8', breakAt: 4, pc: 'C007', x: '0000', most: 100 },
+    { key: 'Control+F10', cursor: 4, pc: 'C007', x: '0000', most: 100 },
+  ];
+  for (const r of rows) {
+    await page.keyboard.press('Shift+F8');
+    for (let k = 0; k < 3; ++k) await page.keyboard.press('F9');
+    assert.equal(await page.inputValue('#reg-PC'), 'C00E');
+    if (r.breakAt) await clickGutter(page, r.breakAt);
+    if (r.cursor) await cursorTo(page, r.cursor);
+    await typeInto(page, '#reg-X', '0003', false);
+    const before = await cycles(page);
+    await page.keyboard.press(r.key);
+    await stoppedState(page);
+    assert.equal(await page.inputValue('#reg-PC'), r.pc, r.key);
+    assert.equal(await page.inputValue('#reg-X'), r.x, r.key);
+    assert.ok((await cycles(page)) - before <= r.most, `${r.key}: ${(await cycles(page)) - before} cycles`);
+    if (r.breakAt) await clickGutter(page, r.breakAt);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test("a program with errors is not run, and the debugger's status says why", async () => {
+  const page = await fresh(env);
+  await replaceSource(page, '\torg\t$C000\nSTART\tlda\t#NOWHERE\n');
+  await page.keyboard.press('F8');
+  await page.waitForSelector('#results[data-run="1"]');
+  assert.equal(await text(page, '#dbg-status'), "Not run: the program has 1 error (see the Assembly's console).");
+  assert.equal(await state(page), 'idle');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test("the speed shown: a program waiting for its interrupts says so, and the header's controls keep their line", async () => {
+  const page = await fresh(env);
+  await openExample(page, 'irqcount.asm');
+  await page.click('#view-debugger');
+  await page.selectOption('#dbg-speed', 'fast');
+  await page.keyboard.press('F8');
+  await page.waitForFunction(() => document.getElementById('dbg-speed-now').textContent !== '');
+  // Its cycles run into the hundreds of billions: the Board… button stays on the speed's line.
+  const places = [];
+  for (let k = 0; k < 3; ++k) {
+    await page.waitForTimeout(600);
+    assert.equal(await text(page, '#dbg-speed-now'), 'waiting for an interrupt');
+    places.push([(await page.locator('#dbg-speed').boundingBox()).y, (await page.locator('#dbg-board').boundingBox()).y]);
+  }
+  for (const [speed, board] of places) assert.ok(Math.abs(board - speed) < 4 && board === places[0][1], JSON.stringify(places));
+  await page.keyboard.press('F8');
+  await waitState(page, 'paused');
+  // A program that never waits: its speed in MHz.
+  await replaceSource(page, NEVER);
+  await page.keyboard.press('Shift+F8');
+  await page.keyboard.press('F8');
+  await page.waitForFunction(() => document.getElementById('dbg-speed-now').textContent !== '');
+  assert.match(await text(page, '#dbg-speed-now'), /^\d+\.\d\d MHz$/);
+  await page.keyboard.press('F8');
+  await waitState(page, 'paused');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test("the Board… dialog takes the debugger's keys while it is open", async () => {
+  const page = await fresh(env);
+  await page.click('#view-debugger');
+  await page.click('#dbg-board');
+  for (const key of ['F8', 'F9', 'F10', 'Shift+F8']) await page.keyboard.press(key);
+  await page.waitForTimeout(200);
+  assert.equal(await state(page), 'idle');
+  assert.equal(await terminal(page), '');
+  await page.keyboard.press('Control+Enter');
+  await page.waitForTimeout(200);
+  assert.equal(await page.getAttribute('#results', 'data-run'), null);
+  assert.equal(await page.isVisible('#board'), true);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('F8');
+  await waitState(page, 'ended');
+  assert.equal(await terminal(page), 'Hello, 6809!');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('the memory pane marks bytes it cannot follow as stale and the wrap round $FFFF; a start with no reset vector is said', async () => {
+  const page = await fresh(env);
+  await page.keyboard.press('Shift+F8');
+  await waitState(page, 'paused');
+  const rows = [
+    { at: 'zz', stale: true },
+    { at: '$FFF0', stale: false, wrap: '0000' },
+    { at: 'X', stale: false, wrap: null },
+    { at: '$', stale: true },
+    { at: 'FFFF', stale: false, wrap: '0000' },
+  ];
+  for (const r of rows) {
+    await page.fill('#mem-at', r.at);
+    assert.equal(await page.$eval('#memory', (e) => e.classList.contains('stale')), r.stale, r.at);
+    assert.equal(await page.$eval('#mem-at', (e) => e.classList.contains('bad')), r.stale, r.at);
+    if (r.stale) continue;
+    const wraps = await page.$$eval('#memory .wrap', (l) => l.map((e) => e.textContent.slice(0, 4)));
+    assert.deepEqual(wraps, r.wrap ? [r.wrap] : [], r.at);
+  }
+  // A program without a reset vector starts from what the vector's bytes hold, as korsim does,
+  // and the start says so.
+  const source = '\torg\t$C000\nSTART\tbra\tSTART\n';
+  await replaceSource(page, source);
+  await page.keyboard.press('Shift+F8');
+  await waitState(page, 'paused');
+  assert.equal(await text(page, '#dbg-status'), 'Reset: PC $FFFF, from the reset vector (PC $FFFF is on no line of the listing); no reset vector loaded: set Start in Board…');
+  await page.click('#view-debugger');
+  await page.selectOption('#dbg-speed', 'fast');
+  await page.keyboard.press('F8');
+  await waitState(page, 'ended');
+  const want = korsim([{ name: 'hello.asm', text: source }], ['--regs', '@']);
+  assert.ok((await text(page, '#dbg-status')).startsWith(want.stderr.trim()), await text(page, '#dbg-status'));
+  const at = want.stdout.indexOf('PC=');
+  assert.equal(await regsLine(page), want.stdout.slice(at).split('\n').slice(0, 2).join('\n') + '\n');
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });

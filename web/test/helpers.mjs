@@ -58,6 +58,22 @@ export function korsim(files, args, input = '') {
   });
 }
 
+// Runs the native korlin on files, then command (a korsim command as the page shows it, which
+// names the korsim of the native build) through shell ('sh', 'bash') in the files' folder; gives
+// { stdout, stderr, status }.
+export function inShell(files, shell, command) {
+  return inFolder(files, (dir) => {
+    try {
+      execFileSync(process.env.KORLIN_NATIVE, files.map((f) => f.name), { cwd: dir });
+    } catch {
+      // its exit status is its error count
+    }
+    const PATH = `${path.dirname(process.env.KORSIM_NATIVE)}${path.delimiter}${process.env.PATH}`;
+    const r = spawnSync(shell, ['-c', command], { cwd: dir, encoding: 'latin1', env: { ...process.env, PATH } });
+    return { stdout: r.stdout, stderr: r.stderr, status: r.status };
+  });
+}
+
 export const example = (name) => ({ name, text: readFileSync(path.join(source, 'examples', name), 'utf8') });
 
 // The README's first program, as it stands there (its indented lines).

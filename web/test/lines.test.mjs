@@ -9,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 
 import { lineParts, operations } from '../src/fields.js';
-import { locate, readerLines } from '../src/lines.js';
+import { linePlaces, readerLines } from '../src/lines.js';
 
 const korlin = process.env.KORLIN_NATIVE;
 const source = process.env.KORLIN_SOURCE;
@@ -188,7 +188,7 @@ test('every line number korlin reports maps back to its file, line and column', 
   const { console, listing } = assemble(files);
   const starts = files.map((f) => (f.bytes ? readerLines(f.bytes, true) : readerLines(new TextEncoder().encode(f.text))));
   const counts = starts.map((s) => s.length);
-  const where = (n) => locate(n, counts, (i) => starts[i]);
+  const { where } = linePlaces(starts);
 
   const texts = listingTexts(listing);
   const reported = {};
