@@ -60,6 +60,7 @@ struct asmresult {
   std::vector<occurrence> occ;     // in file and line order
   std::unordered_map<std::string, labinfo> labels;  // every defined label named in the sources
   double ms = 0;                   // time taken
+  std::string listingtext, object;  // the listing and the object file, when kept
 };
 
 // Where the text of a file comes from: true with the text in out (an open document's, else the
@@ -67,8 +68,15 @@ struct asmresult {
 using textsource = std::function<bool(const std::string &path, std::string &out)>;
 
 // Assembles program p with korlin, each source's text from src, in memory: the run reads and
-// writes no file.
-asmresult assemble(const program &p, const textsource &src);
+// writes no file. With outputs, the listing's and the object file's texts are kept too.
+asmresult assemble(const program &p, const textsource &src, bool outputs = false);
+
+// The source files of program p into r.files, each text from src, with its reader lines and
+// korlin's number of the line before its first; returns the number of lines of all of them.
+uint64_t sourcefiles(const program &p, const textsource &src, asmresult &r);
+// Reads the listing text lst into r.listing (sized for every line of r.files): each line's
+// address and bytes, or the value of an equ or set line; continuation lines add their bytes.
+void listingentries(const std::string &lst, asmresult &r);
 
 // The file index and reader-line index (from 0) of korlin's line ln, false when no file holds it.
 bool locateline(const asmresult &r, uint64_t ln, uint32_t &file, uint32_t &line);

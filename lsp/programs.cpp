@@ -1,6 +1,10 @@
 // The korlin.programs rule.
 #include "programs.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "names.h"
 
 namespace korlinlsp {
@@ -33,14 +37,25 @@ std::string normalpath(const std::string &path) {
   return out.empty() ? "/" : out;
 }
 
-namespace {
+bool readdisk(const std::string &path, std::string &out, uint64_t max) {
+  struct stat st;
+  if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      uint64_t(st.st_size) > max)
+    return false;
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  char buf[1 << 16];
+  size_t n;
+  while (out.size() <= max && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = !std::ferror(f) && out.size() <= max;  // a file that grew while read is refused too
+  std::fclose(f);
+  return ok;
+}
 
-// The absolute path of a file named name in folder dir.
 std::string joinpath(const std::string &dir, const std::string &name) {
   return normalpath(!name.empty() && name[0] == '/' ? name : dir + "/" + name);
 }
-
-}  // namespace
 
 std::vector<program> parseprograms(const std::string &dir, const std::string &text) {
   std::vector<program> out;

@@ -3,6 +3,7 @@
 // starts a comment. A source that no line names is a program of its own.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,10 @@ program loneprogram(const std::string &path);
 // The folder of an absolute path, and the path with "." and ".." steps taken out.
 std::string dirof(const std::string &path);
 std::string normalpath(const std::string &path);
+// The contents of the regular file at the absolute path, of at most max bytes (a device or a pipe
+// could block the reader, or never end); false when it is none or cannot be read.
+bool readdisk(const std::string &path, std::string &out, uint64_t max);
+// The absolute path of a file named name (absolute, or relative to the absolute folder dir).
+std::string joinpath(const std::string &dir, const std::string &name);
 
 }  // namespace korlinlsp

@@ -2,7 +2,6 @@
 #include "server.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +49,7 @@ constexpr uint32_t MOD_DECLARATION = 1;  // the bit of the modifier "declaration
 
 // Writes one message through sendout.
 void send(const json &msg) {
-  if (sendout) sendout(frameout(msg.dump(-1, ' ', false, json::error_handler_t::replace)));
+  if (sendout) sendout(frameout(jsontext(msg)));
 }
 
 // The answer to request id.
@@ -66,28 +65,6 @@ void fail(const json &id, int code, const std::string &message) {
 // A notification of the server's.
 void notify(const char *method, const json &params) {
   send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
-}
-
-// Reading parameters without throwing: absent or of another type gives the fallback.
-
-// j[key], or null when j is no object or has no key.
-const json &member(const json &j, const char *key) {
-  static const json none;
-  if (!j.is_object()) return none;
-  auto it = j.find(key);
-  return it == j.end() ? none : *it;
-}
-
-// j[key] as a string, or "".
-std::string strof(const json &j, const char *key) {
-  const json &v = member(j, key);
-  return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-// j[key] as an integer, or fallback.
-int64_t intof(const json &j, const char *key, int64_t fallback) {
-  const json &v = member(j, key);
-  return v.is_number_integer() ? v.get<int64_t>() : fallback;
 }
 
 // The path of params.textDocument.uri ("" when absent).
@@ -107,24 +84,6 @@ bool positionin(const json &params, position &p) {
 
 // Files and programs.
 
-// The contents of a regular file of at most BODYMAX bytes (a device or a pipe could block the
-// server, or never end).
-bool readdisk(const std::string &path, std::string &out) {
-  struct stat st;
-  if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      uint64_t(st.st_size) > BODYMAX)
-    return false;
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 // The text of a file: the open document's, else the file's on disk.
 bool textof(const std::string &path, std::string &out) {
   auto it = docs.find(path);
@@ -132,7 +91,7 @@ bool textof(const std::string &path, std::string &out) {
     out = it->second.text;
     return true;
   }
-  return readdisk(path, out);
+  return readdisk(path, out, BODYMAX);
 }
 
 // The programs that hold the file at path, by korlin.programs in its folder, or its lone program.
@@ -829,7 +788,7 @@ void semantictokens(const json &id, const json &params) {
     }
   }
   // Written out directly: a large file has hundreds of thousands of numbers.
-  std::string out = "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"result\":{\"data\":[";
+  std::string out = "{\"jsonrpc\":\"2.0\",\"id\":" + jsontext(id) + ",\"result\":{\"data\":[";
   out.reserve(out.size() + data.size() * 4 + 4);
   char num[16];
   for (size_t i = 0; i < data.size(); ++i) {
@@ -919,14 +878,7 @@ int nextdue() {
 }
 
 int run(int in, int out) {
-  sendout = [out](const std::string &s) {
-    for (size_t k = 0; k < s.size();) {
-      ssize_t w = ::write(out, s.data() + k, s.size() - k);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return;  // the client has gone: nothing more can reach it
-      k += size_t(w);
-    }
-  };
+  sendout = [out](const std::string &s) { writeall(out, s); };
   std::vector<char> buf(1 << 16);
   bool eof = false;
   while (!exitseen && !eof) {

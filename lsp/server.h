@@ -11,15 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "assemble.h"
 #include "frame.h"
+#include "message.h"
 #include "programs.h"
 
 namespace korlinlsp {
-
-using json = nlohmann::json;
 
 // Error codes of responses.
 enum : int {

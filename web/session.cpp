@@ -49,22 +49,6 @@ int receivebyte() {
   return ses.rx[ses.rxpos++];
 }
 
-// One instruction, or the interrupt taken before it, past a breakpoint at pc; a trap is
-// handled as a run handles it (a software interrupt through a loaded vector then executed).
-// Returns runevent's code.
-int stepone() {
-  const bool breaks = cpu.breaks;
-  cpu.breaks = false;
-  int r = RUN_ON;
-  for (int k = 0; k < 2; ++k) {
-    const uint8_t ev = runslice(cpu.cycles + 1);
-    r = runevent(ev, cpu.cycles);
-    if (ev != EV_TRAP || !cpu.skiptrap) break;
-  }
-  cpu.breaks = breaks;
-  return r;
-}
-
 }  // namespace
 
 extern "C" {
@@ -148,7 +132,7 @@ EMSCRIPTEN_KEEPALIVE void simreset() {
 // that stopped at a breakpoint goes on from there; a host call that waits for a byte tries again.
 EMSCRIPTEN_KEEPALIVE int simrun(double cycles) {
   const uint64_t end = cpu.cycles + uint64_t(cycles > 1 ? cycles : 1);
-  int r = ses.last == RUN_BREAK ? stepone() : RUN_ON;
+  int r = ses.last == RUN_BREAK ? runstep(cpu.cycles + 1) : RUN_ON;
   while (r == RUN_ON && cpu.cycles < end) r = runevent(runslice(end), end);
   return ses.last = r;
 }
@@ -156,14 +140,7 @@ EMSCRIPTEN_KEEPALIVE int simrun(double cycles) {
 // One instruction (a breakpoint at pc does not stop it), or the interrupt taken before it. A
 // processor waiting in cwai or sync runs on until an interrupt wakes it, for limit cycles at most.
 // Returns a RUN_ code.
-EMSCRIPTEN_KEEPALIVE int simstep(double limit) {
-  int r = RUN_ON;
-  if (cpu.wait == W_RUN) return ses.last = stepone();
-  const uint64_t end = cpu.cycles + uint64_t(limit);
-  // The wait goes on up to the next board event at a time; the interrupt that ends it is the step.
-  while (r == RUN_ON && !cpuwake() && cpu.cycles < end) r = runevent(runslice(end), end);
-  return ses.last = r;
-}
+EMSCRIPTEN_KEEPALIVE int simstep(double limit) { return ses.last = runstep(cpu.cycles + uint64_t(limit)); }
 
 // Marks addr as a breakpoint (on) or not.
 EMSCRIPTEN_KEEPALIVE void simbreak(int addr, int on) {
