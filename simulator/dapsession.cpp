@@ -206,6 +206,7 @@ uint8_t stopped(const stopinfo &s) {
   ses.stop.description = (s.description.empty() ? std::string(stopreasons[s.reason]) : s.description) + "; " + since;
   ses.stopcycles = cpu.cycles;
   ses.goal = GO_NONE;
+  ses.stoppedonce = true;
   return ADV_STOPPED;
 }
 
@@ -235,6 +236,7 @@ uint8_t outcome(int r) {
 // ADV_WAITING while a host call waits for its byte.
 uint8_t stepone(uint64_t budget, bool *done) {
   *done = false;
+  ses.passbreak = false;
   const uint64_t lim = cyclelimit();
   if (cpu.cycles >= lim) return ended(RUN_SPENT);
   const uint64_t end = cpu.wait == W_RUN ? cpu.cycles + 1 : lim - cpu.cycles > budget ? cpu.cycles + budget : lim;
@@ -276,6 +278,7 @@ void sessionclear() {
   ses.goal = GO_NONE;
   ses.overpc = 0;
   ses.overrun = false;
+  ses.stoppedonce = ses.passbreak = false;
   ses.stopcycles = 0;
   ses.stop = stopinfo{};
   ses.status = 0;
@@ -432,6 +435,7 @@ void setbreaks(uint8_t kind, int file, std::vector<breakpoint> list) {
 
 void go(uint8_t goal) {
   ses.goal = goal;
+  ses.passbreak = ses.stoppedonce;
   cpu.outdepth = 0;
   ses.overpc = cpu.pc;
   ses.overrun = false;
@@ -466,9 +470,11 @@ uint8_t advance(uint64_t budget) {
     ses.overrun = true;
     cpu.outdepth = calls.depth;
   }
-  // A run: on from a breakpoint at pc, then slices up to the board's next need at most.
+  // A run: on from a breakpoint where it stopped, then slices up to the board's next need at most.
   const uint64_t lim = cyclelimit();
-  if (cpu.breaks && (breakmap[cpu.pc >> 3] >> (cpu.pc & 7) & 1) && !until(cpu.pc)) {
+  const bool pass = ses.passbreak;
+  ses.passbreak = false;
+  if (pass && cpu.breaks && (breakmap[cpu.pc >> 3] >> (cpu.pc & 7) & 1) && !until(cpu.pc)) {
     const uint8_t a = stepone(budget, &done);
     if (!done || a != ADV_RUNNING) return a;
     if (out()) return returned();

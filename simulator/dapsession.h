@@ -98,6 +98,8 @@ struct sessionstate {
   uint8_t goal;                       // GO_ code
   uint16_t overpc;                    // GO_OVER: the instruction stepped over
   bool overrun;                       // GO_OVER: a routine or interrupt entered runs to its return
+  bool stoppedonce;                   // it has stopped (not just started)
+  bool passbreak;                     // the run goes on from a breakpoint at pc where it stopped
   uint64_t stopcycles;                // the cycles at the last stop
   stopinfo stop;                      // the last stop
   int status;                         // the exit status once ended

@@ -88,6 +88,8 @@ unsigned long readlisting(const uint8_t *data, size_t size) {
       case SOURCE:
         if (l == "SYMBOL TABLE")
           part = SYMBOLS;
+        else if (l.compare(0, 13, "Total errors=") == 0)
+          part = DONE;  // a program without labels has no symbol table
         else if (!sourcepart(l))
           return ln;
         break;
