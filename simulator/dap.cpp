@@ -417,6 +417,7 @@ std::string dataid(uint16_t addr, int len) {
 }
 
 void databreakpointinfo(const json &req, const json &args) {
+  if (!needsrun(req)) return;
   std::string name = strof(args, "name");
   const int64_t ref = intof(args, "variablesReference", 0);
   int64_t len = intof(args, "bytes", 0);
@@ -439,7 +440,7 @@ void databreakpointinfo(const json &req, const json &args) {
   }
   if (!name.empty() && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   int64_t addr;
-  if (!ses.launched || !addressof(name, 0, addr))
+  if (!addressof(name, 0, addr))
     return respond(req, {{"dataId", nullptr}, {"description", "'" + what + "' is neither a label nor an address"}});
   if (len != 2) len = 1;
   const std::string label = nameat(uint16_t(addr));

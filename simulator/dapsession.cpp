@@ -202,9 +202,9 @@ uint8_t ended(int r) {
 // Stops the run for s; returns ADV_STOPPED.
 uint8_t stopped(const stopinfo &s) {
   ses.stop = s;
-  const std::string since = sincestop();
-  ses.stop.description = (s.description.empty() ? std::string(stopreasons[s.reason]) : s.description) + "; " + since;
+  ses.span = cpu.cycles - ses.stopcycles;
   ses.stopcycles = cpu.cycles;
+  ses.stop.description = (s.description.empty() ? std::string(stopreasons[s.reason]) : s.description) + "; " + sincestop();
   ses.goal = GO_NONE;
   ses.stoppedonce = true;
   return ADV_STOPPED;
@@ -279,7 +279,7 @@ void sessionclear() {
   ses.overpc = 0;
   ses.overrun = false;
   ses.stoppedonce = ses.passbreak = false;
-  ses.stopcycles = 0;
+  ses.stopcycles = ses.span = 0;
   ses.stop = stopinfo{};
   ses.status = 0;
   ses.rx.clear();
@@ -290,6 +290,7 @@ void sessionclear() {
   ses.report.clear();
   sayline = sayto;
   watchclear();
+  clearlisting();  // no label of an earlier run is known
 }
 
 std::string launch(const launchargs &a, std::string &console, int *korlinstatus) {
@@ -526,7 +527,7 @@ std::vector<frameinfo> frames(uint32_t *lost) {
 }
 
 std::string sincestop() {
-  const uint64_t c = cpu.cycles - ses.stopcycles;
+  const uint64_t c = ses.span;
   const double secs = double(c) / board.clock;
   char t[96];
   const double mhz = board.clock / 1e6;

@@ -101,6 +101,7 @@ struct sessionstate {
   bool stoppedonce;                   // it has stopped (not just started)
   bool passbreak;                     // the run goes on from a breakpoint at pc where it stopped
   uint64_t stopcycles;                // the cycles at the last stop
+  uint64_t span;                      // the cycles from the stop before it to the last stop
   stopinfo stop;                      // the last stop
   int status;                         // the exit status once ended
   std::vector<uint8_t> rx;            // bytes typed, not yet received
@@ -115,7 +116,7 @@ extern sessionstate ses;
 // Bytes typed that the program has not taken yet, at most (more are dropped, and said so).
 constexpr size_t RXMAX = size_t(1) << 20;
 
-// Puts the session and korsim's state back into their start-up form.
+// Puts the session back into its start-up form, korsim's listing and watches with it.
 void sessionclear();
 
 // Launches the run a: in the folder a.cwd, the sources assembled by korlin in memory (their
@@ -157,8 +158,8 @@ bool typed(const std::string &bytes);
 // The call stack as shown, innermost first; with the number of outer frames not kept in *lost.
 std::vector<frameinfo> frames(uint32_t *lost);
 
-// The cycles since the last stop, in cycles and as time at the board's clock: "1234 cycles,
-// 1.234 ms at 1 MHz".
+// The cycles from the stop before to the last stop (at the run's start, 0), in cycles and as time
+// at the board's clock: "1234 cycles since the last stop, 1.234 ms at 1 MHz".
 std::string sincestop();
 
 }  // namespace korsimdap
