@@ -11,7 +11,7 @@ namespace korsim {
 cpustate cpu;
 uint8_t mem[0x10000];
 uint8_t pagemap[256];
-uint8_t breakmap[0x2000];
+uint8_t breakmap[0x10000];
 uint8_t watchmap[0x10000];
 callstack calls;
 
@@ -39,37 +39,31 @@ void watchhit(uint16_t a, uint8_t how) {
   cpu.limit = cpu.cycles;
 }
 
-// Accesses to a page that is not plain RAM or ROM: devices, and watched pages.
+// Reads from a device page or a page watched for reads; writes to anything but plain RAM.
 __attribute__((noinline, cold)) uint8_t slowrd(uint16_t a) {
-  uint8_t k = pagemap[a >> 8];
-  if (k & PG_WATCH) {
-    if (watchmap[a] & WATCH_READ) watchhit(a, WATCH_READ);
-    k &= uint8_t(~PG_WATCH);
-  }
-  return k == PG_IO ? ioread(a) : mem[a];
+  const uint8_t k = pagemap[a >> 8];
+  if ((k & PG_READW) && (watchmap[a] & WATCH_READ)) watchhit(a, WATCH_READ);
+  return pgkind(k) == PG_IO ? ioread(a) : mem[a];
 }
 __attribute__((noinline, cold)) void slowwr(uint16_t a, uint8_t v) {
-  const uint8_t k = uint8_t(pagemap[a >> 8] & ~PG_WATCH);
-  if (watchmap[a] & WATCH_WRITE) watchhit(a, WATCH_WRITE);
-  if (k == PG_RAM)
+  const uint8_t k = pagemap[a >> 8];
+  if ((k & PG_WRITEW) && (watchmap[a] & WATCH_WRITE)) watchhit(a, WATCH_WRITE);
+  if (pgkind(k) == PG_RAM)
     mem[a] = v;
-  else if (k == PG_IO)
+  else if (pgkind(k) == PG_IO)
     iowrite(a, v);
 }
 
-// Bus access. RAM and ROM are read straight from the array; only device pages and watched ones
-// call out.
+// Bus access. RAM and ROM are read straight from the array and RAM written there; only device
+// pages and watched ones call out.
 inline uint8_t rd(uint16_t a) {
-  if (__builtin_expect(pagemap[a >> 8] >= PG_IO, 0)) return slowrd(a);
+  if (__builtin_expect(pagemap[a >> 8] >= PG_SLOWREAD, 0)) return slowrd(a);
   return mem[a];
 }
 inline void wr(uint16_t a, uint8_t v) {
-  const uint8_t k = pagemap[a >> 8];
-  if (k == PG_RAM)
+  if (pagemap[a >> 8] == PG_RAM)
     mem[a] = v;
-  else if (k == PG_IO)
-    iowrite(a, v);
-  else if (k & PG_WATCH)
+  else
     slowwr(a, v);
 }
 inline uint16_t rd16(uint16_t a) { return uint16_t(rd(a) << 8 | rd(uint16_t(a + 1))); }
@@ -488,14 +482,13 @@ void cpuclear() {
 
 void watchset(uint16_t addr, uint8_t how) {
   watchmap[addr] = how;
-  if (how) {
-    pagemap[addr >> 8] |= PG_WATCH;
-    cpu.breaks = true;
-  }
+  if (how & WATCH_READ) pagemap[addr >> 8] |= PG_READW | PG_SLOWREAD;
+  if (how & WATCH_WRITE) pagemap[addr >> 8] |= PG_WRITEW;
+  if (how) cpu.breaks = true;
 }
 
 void watchclear() {
-  for (uint8_t &k : pagemap) k &= uint8_t(~PG_WATCH);
+  for (uint8_t &k : pagemap) k = pgkind(k);
   std::memset(watchmap, 0, sizeof watchmap);
 }
 
@@ -531,9 +524,9 @@ uint8_t cpurun(uint64_t limit) {
     if ((cpu.lines || cpu.wait) && !interrupts()) break;
     if (cpu.cycles >= cpu.limit) break;
     const uint16_t start = cpu.pc;
-    if (cpu.breaks) {
+    if (__builtin_expect(cpu.breaks, 0)) {
       cpu.at = start;
-      if (!(skip && start == skipat) && (breakmap[start >> 3] >> (start & 7) & 1)) {
+      if (__builtin_expect(breakmap[start], 0) && !(skip && start == skipat)) {
         cpu.event = EV_BREAK;
         return cpu.event;
       }

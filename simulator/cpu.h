@@ -21,16 +21,22 @@ enum : uint8_t {
   CC_E = 0x80,  // entire state stacked
 };
 
-// Kinds of 256-byte page in pagemap.
+// Kinds of 256-byte page in pagemap, with the bits of a watched page's ored in. Only plain RAM
+// is written straight into the array, and only pages below PG_SLOWREAD are read from it.
 enum : uint8_t {
-  PG_NONE,  // nothing mapped: reads give the array's byte ($FF), writes are ignored
-  PG_RAM,   // read and written in the array
-  PG_ROM,   // read from the array, writes ignored
-  PG_IO,    // every access goes through ioread / iowrite
-  // Ored into a page's kind while an address of the page is watched (watchset): every access
-  // then looks at watchmap first.
-  PG_WATCH = 0x80,
+  PG_NONE = 0x00,      // nothing mapped: reads give the array's byte ($FF), writes are ignored
+  PG_RAM = 0x01,       // read and written in the array
+  PG_ROM = 0x02,       // read from the array, writes ignored
+  PG_IO = 0x83,        // every access goes through ioread / iowrite
+  PG_KIND = 0x03,      // the bits that tell the kinds apart
+  PG_SLOWREAD = 0x80,  // reads do not go straight to the array
+  // While bytes of the page are watched (watchset): reads look at watchmap first (the page's
+  // reads then with PG_SLOWREAD), or writes do.
+  PG_READW = 0x20,
+  PG_WRITEW = 0x40,
 };
+// The kind of the page whose pagemap entry is k, its watches left out (a PG_ code above).
+inline uint8_t pgkind(uint8_t k) { return (k & PG_KIND) == (PG_IO & PG_KIND) ? uint8_t(PG_IO) : uint8_t(k & PG_KIND); }
 
 // The vectors: where each sequence reads the address of its routine.
 enum : uint16_t {
@@ -136,7 +142,7 @@ extern callstack calls;
 extern cpustate cpu;
 extern uint8_t mem[0x10000];  // the address space; device pages hold what lies under the devices
 extern uint8_t pagemap[256];  // PG_ kind of each 256-byte page
-extern uint8_t breakmap[0x2000];  // one bit an address: cpurun() stops in front of it (cpu.breaks)
+extern uint8_t breakmap[0x10000]; // non-zero at an address cpurun() stops in front of (cpu.breaks)
 extern uint8_t watchmap[0x10000]; // WATCH_ bits of each address: an access stops the run after it
 // Device access for PG_IO pages, installed by the board.
 extern uint8_t (*ioread)(uint16_t addr);
@@ -165,8 +171,8 @@ uint8_t cpurun(uint64_t limit);
 // EV_WATCH when the interrupt's stacking wrote a watched byte, else EV_NONE.
 bool cpuwake();
 
-// Watches addr for the accesses in how (WATCH_ bits; 0 for none), marking its page PG_WATCH and
-// setting cpu.breaks. An access then stops the run (EV_WATCH) once its instruction, or the
+// Watches addr for the accesses in how (WATCH_ bits; 0 for none), marking its page (PG_READW,
+// PG_WRITEW) and setting cpu.breaks. An access then stops the run (EV_WATCH) once its instruction, or the
 // interrupt sequence, is done. The page map must be built (boardmap) before: building it again
 // drops the marks. watchclear takes every watch off.
 void watchset(uint16_t addr, uint8_t how);

@@ -103,7 +103,7 @@ void readcode() {
 }
 
 // Whether the address is one of --until's.
-bool until(uint16_t a) { return ses.untilmap[a >> 3] >> (a & 7) & 1; }
+bool until(uint16_t a) { return ses.untilmap[a] != 0; }
 
 // The core's marks: breakmap from --until and the verified breakpoints of address (all passed over
 // without debugging), watchmap from the data breakpoints.
@@ -119,7 +119,7 @@ void markbreaks() {
         watchset(a, uint8_t(watchmap[a] | b.how));
       }
     } else {
-      breakmap[b.addr >> 3] |= uint8_t(1 << (b.addr & 7));
+      breakmap[b.addr] = 1;
     }
     any = true;
   }
@@ -475,7 +475,7 @@ uint8_t advance(uint64_t budget) {
   const uint64_t lim = cyclelimit();
   const bool pass = ses.passbreak;
   ses.passbreak = false;
-  if (pass && cpu.breaks && (breakmap[cpu.pc >> 3] >> (cpu.pc & 7) & 1) && !until(cpu.pc)) {
+  if (pass && cpu.breaks && breakmap[cpu.pc] && !until(cpu.pc)) {
     const uint8_t a = stepone(budget, &done);
     if (!done || a != ADV_RUNNING) return a;
     if (out()) return returned();

@@ -595,11 +595,12 @@ int run(int argc, char **argv) {
   return status;
 }
 
-int prepare(int argc, char **argv, const std::vector<givenfile> *files, bool adapter) {
+namespace {
+
+// prepare, with the files given to it known to readfile while it runs.
+int setup(int argc, char **argv, bool adapter) {
   opt = options{};
   tracef = nullptr;
-  given = files;
-  regularonly = adapter;
   machineclear();
   clearlisting();
   std::memset(breakmap, 0, sizeof breakmap);
@@ -630,7 +631,7 @@ int prepare(int argc, char **argv, const std::vector<givenfile> *files, bool ada
   for (int i = 0; i < opt.nuntil; ++i) {
     uint16_t a;
     if (!optaddress("--until", opt.until[i], &a)) return STATUS_FAIL;
-    breakmap[a >> 3] |= uint8_t(1 << (a & 7));
+    breakmap[a] = 1;
   }
   for (int i = 0; i < opt.ndump; ++i) {
     char a[64];
@@ -664,6 +665,16 @@ int prepare(int argc, char **argv, const std::vector<givenfile> *files, bool ada
   if (opt.start) cpu.pc = start;
   cpu.breaks = opt.nuntil > 0;
   return -1;
+}
+
+}  // namespace
+
+int prepare(int argc, char **argv, const std::vector<givenfile> *files, bool adapter) {
+  given = files;
+  regularonly = adapter;
+  const int r = setup(argc, argv, adapter);
+  given = nullptr;
+  return r;
 }
 
 uint64_t cyclelimit() { return maxcycles; }

@@ -18,7 +18,7 @@ constexpr uint8_t HOSTCALL_OP = 0x3F;
 
 // The kind of memory beneath addr: a device page's own, else the page map's (PG_ code).
 uint8_t kindat(uint16_t addr) {
-  const uint8_t k = uint8_t(pagemap[addr >> 8] & ~PG_WATCH);
+  const uint8_t k = pgkind(pagemap[addr >> 8]);
   return k == PG_IO ? board.under[addr >> 8] : k;
 }
 

@@ -144,11 +144,7 @@ EMSCRIPTEN_KEEPALIVE int simstep(double limit) { return ses.last = runstep(cpu.c
 
 // Marks addr as a breakpoint (on) or not.
 EMSCRIPTEN_KEEPALIVE void simbreak(int addr, int on) {
-  const uint16_t a = uint16_t(addr);
-  if (on)
-    breakmap[a >> 3] |= uint8_t(1 << (a & 7));
-  else
-    breakmap[a >> 3] &= uint8_t(~(1 << (a & 7)));
+  breakmap[uint16_t(addr)] = on != 0;
   cpu.breaks = false;
   for (uint8_t b : breakmap) cpu.breaks |= b != 0;
 }

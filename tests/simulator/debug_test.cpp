@@ -258,6 +258,11 @@ COUNT	equ	*-TABLE
   EXPECT_EQ(run(), RUN_SELF);
   EXPECT_EQ(mem[0x0012], 0x00);  // the page's bytes read and written as RAM's
 
+  // Loading knows a watched page for the RAM it is.
+  loadfile();
+  place(0x0013, 0x5A);
+  EXPECT_EQ(machine.placefault, -1);
+  EXPECT_EQ(mem[0x0013], 0x5A);
   watchclear();
   EXPECT_EQ(pagemap[0x00], PG_RAM);
 }
