@@ -30,7 +30,7 @@ namespace {
 
 // An access of kind how to a watched byte: the run stops once the instruction is done. The
 // first access of the instruction is the one reported.
-void watchhit(uint16_t a, uint8_t how) {
+__attribute__((noinline, cold)) void watchhit(uint16_t a, uint8_t how) {
   if (cpu.event == EV_WATCH) return;
   cpu.event = EV_WATCH;
   cpu.watchaddr = a;
@@ -66,7 +66,9 @@ inline void wr(uint16_t a, uint8_t v) {
   else
     slowwr(a, v);
 }
-inline uint16_t rd16(uint16_t a) { return uint16_t(rd(a) << 8 | rd(uint16_t(a + 1))); }
+__attribute__((always_inline)) inline uint16_t rd16(uint16_t a) {
+  return uint16_t(rd(a) << 8 | rd(uint16_t(a + 1)));
+}
 inline void wr16(uint16_t a, uint16_t v) {
   wr(a, uint8_t(v >> 8));
   wr(uint16_t(a + 1), uint8_t(v));
@@ -84,14 +86,16 @@ inline void setd(uint16_t v) {
   cpu.b = uint8_t(v);
 }
 
-// Stacks grow down; a 16-bit value is pushed low byte first, so it stands high byte first.
-inline void push8(uint16_t &sp, uint8_t v) { wr(--sp, v); }
-inline void push16(uint16_t &sp, uint16_t v) {
+// Stacks grow down; a 16-bit value is pushed low byte first, so it stands high byte first. These
+// helpers and rd16 are always inlined: the compiler's inlining budget would leave some of them out
+// of the large cpurun, at a call for every access.
+__attribute__((always_inline)) inline void push8(uint16_t &sp, uint8_t v) { wr(--sp, v); }
+__attribute__((always_inline)) inline void push16(uint16_t &sp, uint16_t v) {
   wr(--sp, uint8_t(v));
   wr(--sp, uint8_t(v >> 8));
 }
-inline uint8_t pull8(uint16_t &sp) { return rd(sp++); }
-inline uint16_t pull16(uint16_t &sp) {
+__attribute__((always_inline)) inline uint8_t pull8(uint16_t &sp) { return rd(sp++); }
+__attribute__((always_inline)) inline uint16_t pull16(uint16_t &sp) {
   uint16_t hi = rd(sp++);
   return uint16_t(hi << 8 | rd(sp++));
 }
@@ -310,8 +314,9 @@ void pushall() {
 }
 
 // Push and pull by a postbyte (bits PC, U or S, Y, X, DP, B, A, CC from high to low) on stack
-// sp; other is the stack pointer that bit 6 names. Returns the number of bytes moved.
-int pushregs(uint16_t &sp, uint16_t other, uint8_t pb) {
+// sp; other is the stack pointer that bit 6 names. Returns the number of bytes moved. Always
+// inlined, as the stack's helpers are.
+__attribute__((always_inline)) inline int pushregs(uint16_t &sp, uint16_t other, uint8_t pb) {
   int n = 0;
   if (pb & 0x80) push16(sp, cpu.pc), n += 2;
   if (pb & 0x40) push16(sp, other), n += 2;
@@ -323,7 +328,7 @@ int pushregs(uint16_t &sp, uint16_t other, uint8_t pb) {
   if (pb & 0x01) push8(sp, cpu.cc), n += 1;
   return n;
 }
-int pullregs(uint16_t &sp, uint16_t &other, uint8_t pb) {
+__attribute__((always_inline)) inline int pullregs(uint16_t &sp, uint16_t &other, uint8_t pb) {
   int n = 0;
   if (pb & 0x01) cpu.cc = pull8(sp), n += 1;
   if (pb & 0x02) cpu.a = pull8(sp), n += 1;
@@ -338,14 +343,14 @@ int pullregs(uint16_t &sp, uint16_t &other, uint8_t pb) {
 
 // The call stack: a routine entered at entry from the instruction at from, S now holding its
 // return address or stacked state.
-void callenter(uint16_t entry, uint16_t from, uint8_t kind) {
+__attribute__((noinline)) void callenter(uint16_t entry, uint16_t from, uint8_t kind) {
   if (calls.depth - calls.lost == CALLMAX) ++calls.lost;  // the outermost kept frame is lost
   calls.frame[calls.depth % CALLMAX] = {entry, from, cpu.s, kind};
   ++calls.depth;
 }
 // A return has pulled PC from S: every frame whose sp now lies below S ends (at least the lost
 // frame under an empty kept stack). Stops the run when that leaves fewer than cpu.outdepth.
-void callreturn() {
+__attribute__((noinline)) void callreturn() {
   bool ended = false;
   while (calls.depth > calls.lost) {
     const callframe &f = calls.frame[(calls.depth - 1) % CALLMAX];
@@ -636,7 +641,7 @@ uint8_t cpurun(uint64_t limit) {
       case OP_JSR:
         push16(cpu.s, cpu.pc);
         cpu.pc = ea;
-        if (cpu.track) callenter(ea, start, FR_CALL);
+        if (__builtin_expect(cpu.track, 0)) callenter(ea, start, FR_CALL);
         break;
       case OP_LEA:
         set16(o.r, ea);
@@ -650,7 +655,7 @@ uint8_t cpurun(uint64_t limit) {
         if (o.r == R_S) {
           const uint8_t pb = rd(ea);
           cyc += pullregs(cpu.s, cpu.u, pb);
-          if (cpu.track && (pb & 0x80)) callreturn();  // puls pc
+          if (__builtin_expect(cpu.track, 0) && (pb & 0x80)) callreturn();  // puls pc
         } else {
           const uint16_t s = cpu.s;
           cyc += pullregs(cpu.u, cpu.s, rd(ea));
@@ -659,7 +664,7 @@ uint8_t cpurun(uint64_t limit) {
         break;
       case OP_RTS:
         cpu.pc = pull16(cpu.s);
-        if (cpu.track) callreturn();
+        if (__builtin_expect(cpu.track, 0)) callreturn();
         break;
       case OP_ABX: cpu.x = uint16_t(cpu.x + cpu.b); break;
       case OP_RTI:
@@ -674,7 +679,7 @@ uint8_t cpurun(uint64_t limit) {
           cyc += CYC_RTIENTIRE;
         }
         cpu.pc = pull16(cpu.s);
-        if (cpu.track) callreturn();
+        if (__builtin_expect(cpu.track, 0)) callreturn();
         break;
       case OP_CWAI:
         cpu.cc = uint8_t((cpu.cc & rd(ea)) | CC_E);
@@ -694,21 +699,21 @@ uint8_t cpurun(uint64_t limit) {
         pushall();
         cpu.cc |= CC_I | CC_F;
         cpu.pc = rd16(VEC_SWI);
-        if (cpu.track) callenter(cpu.pc, start, FR_SWI);
+        if (__builtin_expect(cpu.track, 0)) callenter(cpu.pc, start, FR_SWI);
         break;
       case OP_SWI2:
         if (trapped(TRAP_SWI2)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.pc = rd16(VEC_SWI2);
-        if (cpu.track) callenter(cpu.pc, start, FR_SWI2);
+        if (__builtin_expect(cpu.track, 0)) callenter(cpu.pc, start, FR_SWI2);
         break;
       case OP_SWI3:
         if (trapped(TRAP_SWI3)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.pc = rd16(VEC_SWI3);
-        if (cpu.track) callenter(cpu.pc, start, FR_SWI3);
+        if (__builtin_expect(cpu.track, 0)) callenter(cpu.pc, start, FR_SWI3);
         break;
       case OP_SUB8: acc = sub8(acc, rd(ea), 0); break;
       case OP_CMP8: sub8(acc, rd(ea), 0); break;

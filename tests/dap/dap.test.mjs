@@ -215,6 +215,35 @@ test('the terminal: a line typed in the debug console reaches the program, and i
   await s.dc.stop();
 });
 
+test('with host calls, swi3 reads what is typed in the console and swi2 writes it back', async () => {
+  const dir = workdir();
+  // Three bytes read and written back, then the end.
+  writeFileSync(path.join(dir, 'host.asm'), '\torg\t$0100\n\tldx\t#3\nLOOP\tswi3\n\tswi2\n\tleax\t-1,x\n\tbne\tLOOP\n\tsync\n');
+  const s = await open();
+  await launch(s, { program: 'host.asm', args: ['--host'], cwd: dir });
+  await new Promise((r) => setTimeout(r, 100));
+  await s.dc.evaluateRequest({ expression: 'xy', context: 'repl' });
+  assert.equal(await s.next(), null);
+  korlin(dir, ['host']);
+  const want = korsim(dir, ['--host', 'host.s19'], 'xy\n');
+  assert.equal(want.stdout, 'xy\r');
+  assert.equal(s.out.stdout, want.stdout);
+  assert.equal(s.out.stderr, want.stderr);
+  await s.dc.stop();
+});
+
+test("in real time the board's clock keeps pace with the wall's", async () => {
+  const dir = workdir();
+  const s = await open();
+  await launch(s, { program: 'irqcount.asm', cwd: dir, timing: 'realtime' });
+  await new Promise((r) => setTimeout(r, 1000));
+  await s.dc.pauseRequest({ threadId: 1 });
+  await s.next();
+  const cycles = Number((await regsLine(s.dc)).match(/cycles=(\d+)/)[1]);
+  assert.ok(cycles > 0.9e6 && cycles < 1.2e6, `${cycles} cycles after a second at 1 MHz`);
+  await s.dc.stop();
+});
+
 test('registers after N steps are those of korsim --cycles at the same count', async () => {
   const dir = workdir();
   korlin(dir, ['hexdump', 'board']);
