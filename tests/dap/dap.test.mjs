@@ -42,11 +42,13 @@ function lineOf(file, prefix, after = '') {
 }
 
 // A session: the client, what the adapter has said (output by category, stops in order, the
-// exit status), and the next stop waited for.
-async function open() {
+// exit status), and the next stop waited for. The adapter is stopped when the test t ends, however
+// it ends.
+async function open(t) {
   const dc = new DebugClient(KORSIM, '--dap', 'korsim');
   dc.defaultTimeout = 10000;
   await dc.start();
+  t.after(() => dc.stop());
   const s = { dc, out: { stdout: '', stderr: '', console: '' }, stops: [], waiters: [], exit: null };
   dc.on('output', (e) => (s.out[e.body.category] += e.body.output));
   dc.on('stopped', (e) => {
@@ -104,10 +106,10 @@ async function frames(dc) {
 }
 const evaluate = async (dc, expression) => (await dc.evaluateRequest({ expression, context: 'watch' })).body.result;
 
-test('hexdump: a breakpoint in board.asm stops with its stack, registers and source; step over, step out, on to the end', async () => {
+test('hexdump: a breakpoint in board.asm stops with its stack, registers and source; step over, step out, on to the end', async (t) => {
   const dir = workdir();
   const board = path.join(dir, 'board.asm'), hexdump = path.join(dir, 'hexdump.asm');
-  const s = await open();
+  const s = await open(t);
   const outch = lineOf(board, 'OUTCH\t');
   await launch(s, { program: ['hexdump', 'board'], cwd: dir }, async () => {
     const r = await s.dc.setBreakpointsRequest({ source: { path: board }, breakpoints: [{ line: outch }] });
@@ -154,13 +156,12 @@ test('hexdump: a breakpoint in board.asm stops with its stack, registers and sou
   assert.equal(s.out.stderr, want.stderr);
   assert.equal(s.out.stdout, want.stdout.slice(0, want.stdout.indexOf('PC=')));
   assert.equal(await regsLine(s.dc), regsOf(want.stdout));
-  await s.dc.stop();
 });
 
-test('hello: a breakpoint on PUTCH, then on to the swi that stops it, as korsim stops', async () => {
+test('hello: a breakpoint on PUTCH, then on to the swi that stops it, as korsim stops', async (t) => {
   const dir = workdir();
   const hello = path.join(dir, 'hello.asm');
-  const s = await open();
+  const s = await open(t);
   await launch(s, { program: 'hello.asm', cwd: dir }, () =>
     s.dc.setBreakpointsRequest({ source: { path: hello }, breakpoints: [{ line: lineOf(hello, 'PUTCH') }] }),
   );
@@ -175,15 +176,14 @@ test('hello: a breakpoint on PUTCH, then on to the swi that stops it, as korsim 
   assert.equal(s.out.stdout, want.stdout);
   assert.equal(s.out.stderr, want.stderr);
   assert.equal(s.exit, want.status);
-  await s.dc.stop();
 });
 
-test("sum.asm: a data breakpoint on SUM stops at the sta that writes it, with korsim's registers there", async () => {
+test("sum.asm: a data breakpoint on SUM stops at the sta that writes it, with korsim's registers there", async (t) => {
   const dir = workdir();
   writeFileSync(path.join(dir, 'sum.asm'), sumProgram());
   korlin(dir, ['sum']);
   const sta = readFileSync(path.join(dir, 'sum.lst'), 'latin1').match(/^\d+ ([0-9A-F]{4}) \S+ +sta +SUM/m)[1];
-  const s = await open();
+  const s = await open(t);
   await launch(s, { program: 'sum.asm', args: ['--start', 'START'], cwd: dir }, async () => {
     const info = (await s.dc.dataBreakpointInfoRequest({ name: 'SUM' })).body;
     assert.equal(info.description, 'SUM ($0010), a byte');
@@ -198,12 +198,11 @@ test("sum.asm: a data breakpoint on SUM stops at the sta that writes it, with ko
   const want = korsim(dir, ['--listing', 'sum.lst', '--start', 'START', '--until', 'DONE', '--regs', '--dump', 'SUM:1', 'sum.s19']);
   assert.equal(await regsLine(s.dc), regsOf(want.stdout));
   assert.match(want.stdout, /^0010  37 /m);
-  await s.dc.stop();
 });
 
-test('the terminal: a line typed in the debug console reaches the program, and its answer comes out', async () => {
+test('the terminal: a line typed in the debug console reaches the program, and its answer comes out', async (t) => {
   const dir = workdir();
-  const s = await open();
+  const s = await open(t);
   await launch(s, { program: ['echo'], cwd: dir });
   await new Promise((r) => setTimeout(r, 100));
   await s.dc.evaluateRequest({ expression: 'hello, 6809', context: 'repl' });
@@ -212,14 +211,13 @@ test('the terminal: a line typed in the debug console reaches the program, and i
   assert.equal(want.stdout, 'You typed: hello, 6809\r\n');
   for (let i = 0; i < 100 && s.out.stdout !== want.stdout; ++i) await new Promise((r) => setTimeout(r, 20));
   assert.equal(s.out.stdout, want.stdout);
-  await s.dc.stop();
 });
 
-test('with host calls, swi3 reads what is typed in the console and swi2 writes it back', async () => {
+test('with host calls, swi3 reads what is typed in the console and swi2 writes it back', async (t) => {
   const dir = workdir();
   // Three bytes read and written back, then the end.
   writeFileSync(path.join(dir, 'host.asm'), '\torg\t$0100\n\tldx\t#3\nLOOP\tswi3\n\tswi2\n\tleax\t-1,x\n\tbne\tLOOP\n\tsync\n');
-  const s = await open();
+  const s = await open(t);
   await launch(s, { program: 'host.asm', args: ['--host'], cwd: dir });
   await new Promise((r) => setTimeout(r, 100));
   await s.dc.evaluateRequest({ expression: 'xy', context: 'repl' });
@@ -229,25 +227,23 @@ test('with host calls, swi3 reads what is typed in the console and swi2 writes i
   assert.equal(want.stdout, 'xy\r');
   assert.equal(s.out.stdout, want.stdout);
   assert.equal(s.out.stderr, want.stderr);
-  await s.dc.stop();
 });
 
-test("in real time the board's clock keeps pace with the wall's", async () => {
+test("in real time the board's clock keeps pace with the wall's", async (t) => {
   const dir = workdir();
-  const s = await open();
+  const s = await open(t);
   await launch(s, { program: 'irqcount.asm', cwd: dir, timing: 'realtime' });
   await new Promise((r) => setTimeout(r, 1000));
   await s.dc.pauseRequest({ threadId: 1 });
   await s.next();
   const cycles = Number((await regsLine(s.dc)).match(/cycles=(\d+)/)[1]);
   assert.ok(cycles > 0.9e6 && cycles < 1.2e6, `${cycles} cycles after a second at 1 MHz`);
-  await s.dc.stop();
 });
 
-test('registers after N steps are those of korsim --cycles at the same count', async () => {
+test('registers after N steps are those of korsim --cycles at the same count', async (t) => {
   const dir = workdir();
   korlin(dir, ['hexdump', 'board']);
-  const s = await open();
+  const s = await open(t);
   await launch(s, { program: 'hexdump.s19', cwd: dir, stopOnEntry: true });
   assert.equal((await s.next()).body.reason, 'entry');
   for (let i = 0; i < 300; ++i) {
@@ -257,9 +253,11 @@ test('registers after N steps are those of korsim --cycles at the same count', a
   const regs = await regsLine(s.dc);
   const cycles = regs.match(/cycles=(\d+)/)[1];
   assert.equal(regs, regsOf(korsim(dir, ['--regs', '--cycles', cycles, 'hexdump.s19']).stdout));
+  // Each step one instruction: korsim's trace has the 301st begin at those cycles.
+  const trace = korsim(dir, ['--trace', '--cycles', '100000', 'hexdump.s19']).stderr.split('\n');
+  assert.equal(trace[300].trim().split(/ +/)[0], cycles);
   // The object file's listing beside it gives the frames their sources.
   assert.match((await frames(s.dc))[0], /^\w+ (board|hexdump)\.asm:\d+$/);
-  await s.dc.stop();
 });
 
 // The page's endings, and those of korsim's options the page has not.
@@ -268,7 +266,7 @@ const MORE_ENDINGS = [
   { what: 'an address of --until', args: ['--until', 'THERE'], source: 'START\tnop\nTHERE\tnop\n\tbra\tSTART' },
 ];
 
-test('every kind of end, as korsim ends: the stop line, the exit status, the output and the registers', async () => {
+test('every kind of end, as korsim ends: the stop line, the exit status, the output and the registers', async (t) => {
   const dir = workdir();
   for (const e of [...ENDINGS, ...MORE_ENDINGS]) {
     if (e.host) e.args = ['--host'];
@@ -276,34 +274,32 @@ test('every kind of end, as korsim ends: the stop line, the exit status, the out
     writeFileSync(path.join(dir, 'end.asm'), endingSource(e));
     korlin(dir, ['end']);
     const want = korsim(dir, ['--listing', 'end.lst', ...(e.args || []), '--regs', 'end.s19']);
-    const s = await open();
+    const s = await open(t);
     await launch(s, { program: 'end.s19', args: e.args || [], cwd: dir });
     assert.equal(await s.next(), null, e.what);
     assert.equal(s.out.stderr, want.stderr, e.what);
     assert.equal(s.exit, want.status, e.what);
     assert.equal(s.out.stdout, want.stdout.slice(0, want.stdout.indexOf('PC=')), e.what);
     assert.equal(await regsLine(s.dc), regsOf(want.stdout), e.what);
-    await s.dc.stop();
   }
 });
 
-test("--regs and --dump among the options print at the end, as korsim's do", async () => {
+test("--regs and --dump among the options print at the end, as korsim's do", async (t) => {
   const dir = workdir();
   korlin(dir, ['memtest']);
   const args = ['--regs', '--dump', 'ERRORS:2'];
   const want = korsim(dir, ['--listing', 'memtest.lst', ...args, 'memtest.s19']);
-  const s = await open();
+  const s = await open(t);
   await launch(s, { program: 'memtest.s19', args, cwd: dir });
   assert.equal(await s.next(), null);
   assert.equal(s.out.stdout, want.stdout);
   assert.equal(s.out.stderr, want.stderr);
-  await s.dc.stop();
 });
 
-test('a program that never ends is paused within 50 ms', async () => {
+test('a program that never ends is paused within 50 ms', async (t) => {
   const dir = workdir();
   writeFileSync(path.join(dir, 'spin.asm'), SPIN);
-  const s = await open();
+  const s = await open(t);
   await launch(s, { program: 'spin.asm', cwd: dir });
   await new Promise((r) => setTimeout(r, 300));
   const t0 = performance.now();
@@ -313,13 +309,13 @@ test('a program that never ends is paused within 50 ms', async () => {
   assert.equal(stop.body.reason, 'pause');
   assert.ok(ms < 50, `paused after ${ms} ms`);
   assert.ok(Number((await regsLine(s.dc)).match(/cycles=(\d+)/)[1]) > 1e6);
-  await s.dc.stop();
 });
 
-test('the adapter ends when its client goes away, a program running', async () => {
+test('the adapter ends when its client goes away, a program running', async (t) => {
   const dir = workdir();
   writeFileSync(path.join(dir, 'spin.asm'), SPIN);
   const p = spawn(KORSIM, ['--dap'], { cwd: dir, stdio: ['pipe', 'pipe', 'inherit'] });
+  t.after(() => p.kill());
   p.stdout.resume();
   let seq = 0;
   const send = (command, args) => {
@@ -334,16 +330,15 @@ test('the adapter ends when its client goes away, a program running', async () =
   const t0 = performance.now();
   p.stdin.end();
   const code = await Promise.race([ended, new Promise((r) => setTimeout(() => r('still running'), 2000))]);
-  if (code === 'still running') p.kill();
   assert.equal(code, 0);
   assert.ok(performance.now() - t0 < 1000);
 });
 
-test('breakpoints by line (moved to code), address and label, with conditions, hit counts and log points', async () => {
+test('breakpoints by line (moved to code), address and label, with conditions, hit counts and log points', async (t) => {
   const dir = workdir();
   const sum = path.join(dir, 'sum.asm');
   writeFileSync(sum, sumProgram());
-  const s = await open();
+  const s = await open(t);
   let lines;
   await launch(s, { program: 'sum.asm', args: ['--start', 'START'], cwd: dir }, async () => {
     // Line 1 is a comment: the breakpoint moves to START's line. LOOP's line logs B.
@@ -371,14 +366,13 @@ test('breakpoints by line (moved to code), address and label, with conditions, h
     'breakpoint B=$00 (0)', 'instruction breakpoint B=$05 (5)', 'instruction breakpoint B=$00 (0)', 'function breakpoint B=$00 (0)',
   ]);
   assert.equal(s.out.console, [10, 9, 8, 7, 6, 5, 4, 3, 2, 1].map((b) => `B=$${b.toString(16).toUpperCase().padStart(2, '0')} (${b})\n`).join(''));
-  await s.dc.stop();
 });
 
-test('inspection: memory read and written, disassembly with source lines, registers and flags set, hover', async () => {
+test('inspection: memory read and written, disassembly with source lines, registers and flags set, hover', async (t) => {
   const dir = workdir();
   const sum = path.join(dir, 'sum.asm');
   writeFileSync(sum, sumProgram());
-  const s = await open();
+  const s = await open(t);
   await launch(s, { program: 'sum.asm', args: ['--start', 'START'], cwd: dir, stopOnEntry: true });
   await s.next();
   const mem = await s.dc.customRequest('readMemory', { memoryReference: 'TABLE', count: 10 });
@@ -408,13 +402,12 @@ test('inspection: memory read and written, disassembly with source lines, regist
   assert.equal(hover.memoryReference, '0xC00F');
   await assert.rejects(s.dc.evaluateRequest({ expression: 'NOWHERE+1', context: 'watch' }), /'NOWHERE' is neither a register nor a label/);
   await assert.rejects(s.dc.customRequest('frobnicate'), /'frobnicate' is not a request of this adapter/);
-  await s.dc.stop();
 });
 
-test("korlin's errors are shown as korlin prints them, beside their lines, and nothing runs", async () => {
+test("korlin's errors are shown as korlin prints them, beside their lines, and nothing runs", async (t) => {
   const dir = workdir();
   writeFileSync(path.join(dir, 'bad.asm'), '\torg\t$C000\nSTART\tlda\tNOWHERE\n\tbra\tSTART\n');
-  const s = await open();
+  const s = await open(t);
   const lines = [];
   s.dc.on('output', (e) => lines.push(e.body));
   await s.dc.initializeRequest({ adapterID: 'korsim' });
@@ -424,5 +417,4 @@ test("korlin's errors are shown as korlin prints them, beside their lines, and n
   assert.equal(err.source.path, path.join(dir, 'bad.asm'));
   assert.equal(err.line, 2);
   assert.match(s.out.stderr, /Total errors=1/);
-  await s.dc.stop();
 });

@@ -168,15 +168,22 @@ TEST(callstack, aStackThatWrapsAndMoreFramesThanAreKept) {
   // Host calls: S starts at 0, so the first return address stands at $FFFE; the routine recurses
   // 1100 deep, beyond the frames kept.
   boot(R"(	org	$0100
-START	ldx	#1100
+START	bsr	ONE
+	ldx	#1100
 	bsr	REC
 DONE	sync
+ONE	rts
 REC	leax	-1,x
 	beq	DEEP
 	bsr	REC
 DEEP	rts
 )",
        true);
+  ASSERT_TRUE(stepto("ONE"));
+  EXPECT_EQ(top().sp, 0xFFFE);
+  ASSERT_EQ(runstep(cpu.cycles + 1), RUN_ON);
+  EXPECT_EQ(cpu.s, 0x0000);
+  EXPECT_EQ(calls.depth, 0u);  // S has passed $FFFE by wrapping to 0
   ASSERT_TRUE(stepto("REC"));
   EXPECT_EQ(top().sp, 0xFFFE);
   ASSERT_TRUE(stepto("DEEP", 100000));
@@ -197,10 +204,12 @@ BACK	nop
 DONE	bra	DONE
 ONE	bsr	TWO
 BACK1	rts
-TWO	ldb	#3
+TWO	bsr	THREE		returns to TWO: not out of it
+	ldb	#3
 TLOOP	decb
 	bne	TLOOP
 	rts
+THREE	rts
 	org	$FFFE
 	fdb	START
 )");
