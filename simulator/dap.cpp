@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -50,7 +51,7 @@ enum : int64_t {
 };
 constexpr int LABELBYTES = 8;                // bytes shown beside a label
 constexpr int64_t READMAX = 0x10000;         // bytes of one readMemory at most
-constexpr int64_t DISMAX = 100000;           // instructions of one disassemble at most
+constexpr int64_t DISMAX = 4096;             // instructions of one disassemble at most
 constexpr auto REALTIME_CATCHUP = std::chrono::milliseconds(100);  // a longer lag is not caught up
 
 int64_t seq;            // of the adapter's last message
@@ -59,6 +60,13 @@ bool stoponentry;
 // Real time: the wall-clock moment and the cycles from which the run keeps pace.
 std::chrono::steady_clock::time_point paceat;
 uint64_t pacecycles;
+
+// j[key] as an integer within lo to hi (a value beyond them is the nearest of them), or fallback.
+int64_t boundof(const json &j, const char *key, int64_t fallback, int64_t lo, int64_t hi) {
+  const int64_t v = intof(j, key, fallback);
+  return v < lo ? lo : v > hi ? hi : v;
+}
+constexpr int64_t OFFSETMAX = 0x20000;  // an offset from a memory reference beyond the address space
 
 // Sending.
 
@@ -370,7 +378,7 @@ void setbreakpoints(const json &req, const json &args) {
   std::vector<breakpoint> list;
   const json &given = member(args, "breakpoints");
   for (const json &j : given.is_array() ? given : json::array()) {
-    const int64_t line = intof(j, "line", -1) - (linesfrom1 ? 1 : 0);
+    const int64_t line = boundof(j, "line", -1, -1, int64_t(UINT32_MAX) + 1) - (linesfrom1 ? 1 : 0);
     breakpoint b;
     if (!ses.launched) b.message = "the program has not been launched";
     else if (file < 0) b.message = "'" + path + "' is not one of the program's sources";
@@ -398,7 +406,7 @@ void addressbreaks(const json &req, const json &args, uint8_t kind) {
   for (const json &j : given.is_array() ? given : json::array()) {
     const std::string where = kind == BK_FUNCTION ? strof(j, "name") : strof(j, "instructionReference");
     breakpoint b = addressbreak(kind, where);
-    if (b.verified) b.addr = uint16_t(b.addr + intof(j, "offset", 0));
+    if (b.verified) b.addr = uint16_t(b.addr + boundof(j, "offset", 0, -OFFSETMAX, OFFSETMAX));
     conditions(b, j);
     list.push_back(b);
   }
@@ -509,10 +517,11 @@ void stacktrace(const json &req, const json &args) {
   if (!needsstop(req)) return;
   uint32_t lost;
   const std::vector<frameinfo> fs = frames(&lost);
-  const int64_t from = intof(args, "startFrame", 0), levels = intof(args, "levels", 0);
+  const int64_t most = korsim::CALLMAX + 2;  // the frames there can be: kept, the start's, the lost ones'
+  const int64_t from = boundof(args, "startFrame", 0, 0, most), levels = boundof(args, "levels", 0, 0, most);
   const char *const kinds[] = {"", " (IRQ)", " (FIRQ)", " (NMI)", " (swi)", " (swi2)", " (swi3)"};
   json out = json::array();
-  for (int64_t i = from < 0 ? 0 : from; i < int64_t(fs.size()) && (levels <= 0 || i < from + levels); ++i) {
+  for (int64_t i = from; i < int64_t(fs.size()) && (levels <= 0 || i < from + levels); ++i) {
     const frameinfo &f = fs[size_t(i)];
     json j = {{"id", i}, {"name", f.name + kinds[f.kind]}, {"line", 0}, {"column", 0},
               {"instructionPointerReference", reference(f.pc)}};
@@ -605,8 +614,8 @@ void variables(const json &req, const json &args) {
     out.push_back(variable("[" + n + "].w", hex(unsigned(mem[v] << 8 | mem[uint16_t(v + 1)]), 4), 0, "[" + n + "].w"));
     out.push_back(variable("bytes", bytesat(v, LABELBYTES)));
   } else if (ref == REF_MEMORY) {
-    const int64_t start = intof(args, "start", 0), count = intof(args, "count", 256);
-    for (int64_t p = start < 0 ? 0 : start; p < 256 && p < start + count; ++p)
+    const int64_t start = boundof(args, "start", 0, 0, 256), count = boundof(args, "count", 256, 0, 256);
+    for (int64_t p = start; p < 256 && p < start + count; ++p)
       out.push_back(variable(hex(unsigned(p << 8), 4), bytesat(uint16_t(p << 8), 8) + " ...", REF_PAGE + p));
   } else if (ref >= REF_PAGE && ref < REF_PAGE + 256) {
     for (int row = 0; row < 16; ++row) {
@@ -739,11 +748,9 @@ bool unbase64(const std::string &s, std::string &out) {
 void readmemory(const json &req, const json &args) {
   if (!needsrun(req)) return;
   int64_t addr;
-  if (!addressof(strof(args, "memoryReference"), intof(args, "offset", 0), addr))
+  if (!addressof(strof(args, "memoryReference"), boundof(args, "offset", 0, -OFFSETMAX, OFFSETMAX), addr))
     return fail(req, "readMemory: '" + strof(args, "memoryReference") + "' is no address");
-  int64_t count = intof(args, "count", 0);
-  if (count < 0) count = 0;
-  if (count > READMAX) count = READMAX;
+  const int64_t count = boundof(args, "count", 0, 0, READMAX);
   json body = {{"address", reference(uint16_t(addr < 0 ? 0 : addr))}};
   if (addr < 0 || addr > 0xFFFF) {
     body["unreadableBytes"] = count;
@@ -758,7 +765,8 @@ void readmemory(const json &req, const json &args) {
 void writememory(const json &req, const json &args) {
   if (!needsstop(req)) return;
   int64_t addr;
-  if (!addressof(strof(args, "memoryReference"), intof(args, "offset", 0), addr) || addr < 0 || addr > 0xFFFF)
+  if (!addressof(strof(args, "memoryReference"), boundof(args, "offset", 0, -OFFSETMAX, OFFSETMAX), addr) ||
+      addr < 0 || addr > 0xFFFF)
     return fail(req, "writeMemory: '" + strof(args, "memoryReference") + "' is no address");
   std::string data;
   if (!unbase64(strof(args, "data"), data)) return fail(req, "writeMemory: the data is not base64");
@@ -783,13 +791,10 @@ int lengthat(uint16_t addr, char *text, size_t size) {
 void disassemble(const json &req, const json &args) {
   if (!needsrun(req)) return;
   int64_t at;
-  if (!addressof(strof(args, "memoryReference"), intof(args, "offset", 0), at))
+  if (!addressof(strof(args, "memoryReference"), boundof(args, "offset", 0, -OFFSETMAX, OFFSETMAX), at))
     return fail(req, "disassemble: '" + strof(args, "memoryReference") + "' is no address");
-  int64_t skip = intof(args, "instructionOffset", 0), count = intof(args, "instructionCount", 0);
-  if (count < 0) count = 0;
-  if (count > DISMAX) count = DISMAX;
-  if (skip < -DISMAX) skip = -DISMAX;
-  if (skip > DISMAX) skip = DISMAX;
+  const int64_t skip = boundof(args, "instructionOffset", 0, -DISMAX, DISMAX);
+  const int64_t count = boundof(args, "instructionCount", 0, 0, DISMAX);
   char text[48];
   // The instructions before at: walked from far enough below, the listing's code lines taken as
   // starts where the walk meets them.
