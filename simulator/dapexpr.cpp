@@ -299,10 +299,14 @@ std::string interpolate(const std::string &message) {
       ++i;
       continue;
     }
-    const size_t close = c == '{' ? message.find('}', i) : std::string::npos;
-    if (close == std::string::npos) {
+    if (c != '{') {
       out += c;
       continue;
+    }
+    const size_t close = message.find('}', i);
+    if (close == std::string::npos) {  // no more expressions: the rest as it is
+      out.append(message, i, std::string::npos);
+      break;
     }
     const value v = evaluate(message.substr(i + 1, close - i - 1));
     out += v.ok ? shown(v) : "{" + v.error + "}";

@@ -112,6 +112,7 @@ TEST(dapexpr, valuesAndFaults) {
   EXPECT_FALSE(evaluate(std::string(100000, '(') + "1").ok);
   EXPECT_EQ(interpolate("A is {A}, {{COUNT}} holds {[COUNT]}, {nothing}"),
             "A is $0D (13), {COUNT} holds $04 (4), {'nothing' is neither a register nor a label of the listing}");
+  EXPECT_EQ(interpolate("{A} and then {A"), "$0D (13) and then {A");
 }
 
 TEST(dapexpr, hitCounts) {
