@@ -75,8 +75,9 @@ done
 grep -q '^Total errors=0' "$work/out0" || { echo "run-example printed no clean listing"; exit 1; }
 # What could not run is said, not passed over: the corpus and the srec_info checks are skipped.
 checks=('programs/corpus\.' 'golden\.srec_info' ': wine ')
-# Without nlohmann-json the language server is not built, and its tests say so.
-grep -q nlohmann "$work/dirs" && checks+=('lsp\.unit' 'lsp\.nvim' 'lsp\.emacs' 'vscode\.vsix')
+# Without nlohmann-json the language server and korsim's debug adapter are not built, and their
+# tests say so.
+grep -q nlohmann "$work/dirs" && checks+=('lsp\.unit' 'lsp\.nvim' 'lsp\.emacs' 'vscode\.vsix' 'dap\.protocol' 'dap\.emacs')
 for t in "${checks[@]}"; do
   grep -Eq "$t.*Skipped" "$work/out1" || { echo "not reported skipped: $t"; exit 1; }
 done

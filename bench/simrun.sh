@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times korsim: emulated cycles per second, and that as a multiple of a real 1 MHz 6809, on two
 # programs run for CYCLES cycles each: bench/simloop.asm (a long loop on the default board) and
-# the corpus's test09 in host mode, looped (its final sync made a jmp back to its start).
+# the corpus's test09 in host mode, looped (its final sync made a jmp back to its start). Where
+# korsim has its debug adapter, simloop also runs under it to a breakpoint CYCLES cycles on, with
+# a data breakpoint set, beside korsim for as many cycles, and steps are timed (bench/dapbench).
 #
 #   bench/simrun.sh [BUILD_DIR] [CYCLES] [RUNS]
 #
@@ -37,6 +39,11 @@ figure() {
 
 cp "$top/bench/simloop.asm" . && "$korlin" simloop > /dev/null
 figure "loop" simloop.s19
+if "$korsim" --dap < /dev/null 2>&1 | grep -q 'built without'; then
+  echo "adapter: this korsim has no debug adapter, not timed"
+else
+  "$build/bench/dapbench" "$korsim" "$work/simloop.s19" "$cycles" "$runs"
+fi
 if [ -f "$corpus/test09.asm" ]; then
   cp "$corpus/test09.asm" . && "$korlin" test09 > /dev/null
   # The last sync of the listing, and the program's first address: a jmp from one to the other.

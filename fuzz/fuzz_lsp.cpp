@@ -10,40 +10,24 @@
 #include <vector>
 
 #include "frame.h"
+#include "fuzzframe.h"
 #include "server.h"
 
 namespace {
 
 using korlinlsp::json;
 
-[[noreturn]] void broken(const char *what) {
-  std::fprintf(stderr, "property broken: %s\n", what);
-  std::abort();
-}
-
-// The bodies and bad headers the reader gives for in, fed chunk bytes at a time.
-std::vector<std::string> readall(const std::string &in, size_t chunk) {
-  korlinlsp::framer f;
-  std::vector<std::string> out;
-  std::string body;
-  for (size_t i = 0; i <= in.size(); i += chunk) {
-    if (i < in.size()) korlinlsp::framefeed(f, in.data() + i, std::min(chunk, in.size() - i));
-    for (int r, n = 0; (r = korlinlsp::framenext(f, body)) != korlinlsp::FRAME_NEED; ++n) {
-      if (n > int(in.size()) + 2) broken("the reader gives more than the input holds");
-      if (r == korlinlsp::FRAME_MESSAGE && in.find(body) == std::string::npos) broken("a body that is not in the input");
-      out.push_back(r == korlinlsp::FRAME_MESSAGE ? "M" + body : "B");
-    }
-  }
-  return out;
-}
+size_t insize;  // of the input being run
+[[noreturn]] void broken(const char *what) { fuzzutil::broken(what, insize); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
+  insize = size;
   const size_t chunk = 1 + data[0] % 64;
   const std::string in(reinterpret_cast<const char *>(data) + 1, size - 1);
-  std::vector<std::string> whole = readall(in, in.size() + 1), cut = readall(in, chunk);
+  std::vector<std::string> whole = fuzzutil::readall(in, in.size() + 1), cut = fuzzutil::readall(in, chunk);
   if (in.size() < korlinlsp::HEADERMAX && whole != cut) broken("the messages depend on how the input is cut");
 
   // The messages handled, as the server's loop handles them.

@@ -10,7 +10,7 @@ mkdir -p "$build"
 # Build once before the runs start side by side.
 "$here/run.sh" build || exit 1
 mapfile -t targets < "$build/targets"
-grep -qx lsp "$build/targets" || echo "fuzz lsp: not built (no nlohmann-json)"
+grep -qx lsp "$build/targets" || echo "fuzz lsp and dap: not built (no nlohmann-json)"
 pids=()
 for t in "${targets[@]}"; do
   FUZZ_NOBUILD=1 "$here/run.sh" "$t" "$seconds" > "$build/$t.log" 2>&1 &

@@ -4,8 +4,9 @@
 #   fuzz/run.sh TARGET SECONDS [libFuzzer options...]
 #
 # TARGET is korlin (a whole program in up to three files), line (one line in a prepared
-# context), dravel (an S-record file), korsim (a memory image run from a start address) or lsp
-# (the byte stream a client sends the language server, where it is built). The run starts from
+# context), dravel (an S-record file), korsim (a memory image run from a start address), lsp
+# (the byte stream a client sends the language server, where it is built) or dap (the byte stream
+# a client sends korsim's debug adapter, built with it). The run starts from
 # the committed seeds in fuzz/corpus/TARGET and keeps what it finds in $FUZZ_BUILD/corpus-TARGET, never in the seeds; a
 # crash or broken property is written to $FUZZ_BUILD/artifacts-TARGET/ and makes the exit status
 # non-zero. "fuzz/run.sh build" only builds, and lists the targets built in $FUZZ_BUILD/targets,
@@ -27,9 +28,9 @@ if [ "$target" = build ] || [ "${FUZZ_NOBUILD:-0}" != 1 ]; then
       -DKORLIN_FUZZ=ON -DKORLIN_TESTS=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
   fi
   targets=(fuzz_korlin fuzz_line fuzz_dravel fuzz_korsim)
-  # The server's target exists where nlohmann-json was found.
+  # The server's and the debug adapter's targets exist where nlohmann-json was found.
   help=$(cmake --build "$build" --target help 2>/dev/null || true)
-  if grep -q 'fuzz_lsp' <<< "$help"; then targets+=(fuzz_lsp); fi
+  if grep -q 'fuzz_lsp' <<< "$help"; then targets+=(fuzz_lsp fuzz_dap); fi
   cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" > "$build/build.log" 2>&1 ||
     { cat "$build/build.log"; exit 1; }
   printf '%s\n' "${targets[@]#fuzz_}" > "$build/targets"
@@ -44,7 +45,8 @@ case $target in
   dravel) maxlen=4096; dict=dravel ;;
   korsim) maxlen=4096; dict= ;;
   lsp) maxlen=16384; dict=lsp ;;
-  *) echo "unknown target '$target': korlin, line, dravel, korsim or lsp" >&2; exit 2 ;;
+  dap) maxlen=16384; dict=dap ;;
+  *) echo "unknown target '$target': korlin, line, dravel, korsim, lsp or dap" >&2; exit 2 ;;
 esac
 
 corpus=$build/corpus-$target

@@ -19,10 +19,10 @@ namespace {
 
 constexpr char CTRLZ = 0x1A;  // ends korlin's reading of a source
 
-// Reads the listing's entries into r.listing: the line number, then the address and bytes, or the
-// value of an equ or set line; continuation lines add their bytes. Error lines, comment lines and
-// the symbol table carry nothing.
-void readlisting(const std::string &lst, asmresult &r) {
+}  // namespace
+
+// Error lines, comment lines and the symbol table carry nothing.
+void listingentries(const std::string &lst, asmresult &r) {
   listinfo *last = nullptr;
   for (size_t i = 0; i < lst.size();) {
     size_t e = lst.find('\n', i);
@@ -70,6 +70,8 @@ void readlisting(const std::string &lst, asmresult &r) {
     }
   }
 }
+
+namespace {
 
 // Finds every label field and every symbol of the sources into r.occ.
 void findnames(asmresult &r) {
@@ -148,10 +150,7 @@ bool locateline(const asmresult &r, uint64_t ln, uint32_t &file, uint32_t &line)
   return false;
 }
 
-asmresult assemble(const program &p, const textsource &src) {
-  auto t0 = std::chrono::steady_clock::now();
-  asmresult r;
-  korlin::memreset();
+uint64_t sourcefiles(const program &p, const textsource &src, asmresult &r) {
   uint64_t ln = 0;
   for (size_t i = 0; i < p.files.size(); ++i) {
     srcfile f;
@@ -160,16 +159,30 @@ asmresult assemble(const program &p, const textsource &src) {
     f.lines = f.found ? readerlines(f.text) : std::vector<uint32_t>{};
     f.first = ln;
     ln += f.lines.size();
-    // A file that has no text is not there, and korlin says so as it would on the command line.
-    if (f.found) korlin::memsources[sourcename(p.args[i])] = f.text;
     r.files.push_back(std::move(f));
   }
   r.listing.resize(size_t(ln) + 1);
+  return ln;
+}
+
+asmresult assemble(const program &p, const textsource &src, bool outputs) {
+  auto t0 = std::chrono::steady_clock::now();
+  asmresult r;
+  korlin::memreset();
+  sourcefiles(p, src, r);
+  // A file that has no text is not there, and korlin says so as it would on the command line.
+  for (size_t i = 0; i < r.files.size(); ++i)
+    if (r.files[i].found) korlin::memsources[sourcename(p.args[i])] = r.files[i].text;
   r.status = korlin::memrun(p.args, r.console);
   findnames(r);
   labels(r);
   auto lst = korlin::memoutputs.find(common::outname(p.args[0], ".lst"));
-  if (lst != korlin::memoutputs.end()) readlisting(lst->second, r);
+  if (lst != korlin::memoutputs.end()) {
+    listingentries(lst->second, r);
+    if (outputs) r.listingtext = lst->second;
+  }
+  auto obj = korlin::memoutputs.find(common::outname(p.args[0], ".s19"));
+  if (outputs && obj != korlin::memoutputs.end()) r.object = obj->second;
   korlin::memreset();
 
   // The console's lines: an error line for a line of the sources, else one that stopped the run.

@@ -63,6 +63,7 @@ struct asmresult {
   std::vector<occurrence> occ;     // in file and line order
   std::unordered_map<std::string, labinfo> labels;  // every defined label named in the sources
   double ms = 0;                   // time taken
+  std::string listingtext, object;  // the listing and the object file, when kept
 };
 
 // Where the text of a file comes from: true with its bytes, encoding and characters without a
@@ -71,8 +72,15 @@ struct asmresult {
 using textsource = std::function<bool(const std::string &path, srcfile &out)>;
 
 // Assembles program p with korlin, each source's text from src, in memory: the run reads and
-// writes no file.
-asmresult assemble(const program &p, const textsource &src);
+// writes no file. With outputs, the listing's and the object file's texts are kept too.
+asmresult assemble(const program &p, const textsource &src, bool outputs = false);
+
+// The source files of program p into r.files, each text from src, with its reader lines and
+// korlin's number of the line before its first; returns the number of lines of all of them.
+uint64_t sourcefiles(const program &p, const textsource &src, asmresult &r);
+// Reads the listing text lst into r.listing (sized for every line of r.files): each line's
+// address and bytes, or the value of an equ or set line; continuation lines add their bytes.
+void listingentries(const std::string &lst, asmresult &r);
 
 // The value that korlin's expression reader gives the term of n bytes at p, a number or a character
 // constant ("13", "$0D", "%1101", "'A"), into v; false when p holds no such term, whole. Reads and

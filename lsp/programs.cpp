@@ -1,6 +1,10 @@
 // The korlin.programs rule.
 #include "programs.h"
 
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
 #include "names.h"
 
 namespace korlinlsp {
@@ -33,14 +37,35 @@ std::string normalpath(const std::string &path) {
   return out.empty() ? "/" : out;
 }
 
-namespace {
+std::string hostpath(const std::string &path) {
+#ifdef _WIN32
+  // /c:/dir/file, the path of file:///c%3A/dir/file, is c:/dir/file on Windows.
+  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) && path[2] == ':')
+    return path.substr(1);
+#endif
+  return path;
+}
 
-// The absolute path of a file named name in folder dir.
+bool readdisk(const std::string &path, std::string &out, uint64_t max) {
+  if (path.empty() || path[0] != '/') return false;
+  const std::string host = hostpath(path);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(host, ec) || std::filesystem::file_size(host, ec) > max || ec)
+    return false;
+  std::FILE *f = std::fopen(host.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  char buf[1 << 16];
+  size_t n;
+  while (out.size() <= max && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = !std::ferror(f) && out.size() <= max;  // a file that grew while read is refused too
+  std::fclose(f);
+  return ok;
+}
+
 std::string joinpath(const std::string &dir, const std::string &name) {
   return normalpath(!name.empty() && name[0] == '/' ? name : dir + "/" + name);
 }
-
-}  // namespace
 
 std::vector<program> parseprograms(const std::string &dir, const std::string &text) {
   std::vector<program> out;

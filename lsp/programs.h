@@ -37,5 +37,13 @@ std::string programname(const program &p);
 // The folder of an absolute path, and the path with "." and ".." steps taken out.
 std::string dirof(const std::string &path);
 std::string normalpath(const std::string &path);
+// The contents of the regular file at the absolute path, of at most max bytes (a device or a pipe
+// could block the reader, or never end); false when it is none or cannot be read.
+bool readdisk(const std::string &path, std::string &out, uint64_t max);
+// The host's name for a path, by which files are opened: the path itself, or on Windows without
+// the "/" before a drive ("c:/dir/file").
+std::string hostpath(const std::string &path);
+// The absolute path of a file named name (absolute, or relative to the absolute folder dir).
+std::string joinpath(const std::string &dir, const std::string &name);
 
 }  // namespace korlinlsp

@@ -60,7 +60,7 @@ constexpr uint32_t MOD_DECLARATION = 1;  // the bit of the modifier "declaration
 
 // Writes one message through sendout.
 void send(const json &msg) {
-  if (sendout) sendout(frameout(msg.dump(-1, ' ', false, json::error_handler_t::replace)));
+  if (sendout) sendout(frameout(jsontext(msg)));
 }
 
 // The answer to request id.
@@ -76,28 +76,6 @@ void fail(const json &id, int code, const std::string &message) {
 // A notification of the server's.
 void notify(const char *method, const json &params) {
   send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
-}
-
-// Reading parameters without throwing: absent or of another type gives the fallback.
-
-// j[key], or null when j is no object or has no key.
-const json &member(const json &j, const char *key) {
-  static const json none;
-  if (!j.is_object()) return none;
-  auto it = j.find(key);
-  return it == j.end() ? none : *it;
-}
-
-// j[key] as a string, or "".
-std::string strof(const json &j, const char *key) {
-  const json &v = member(j, key);
-  return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-// j[key] as an integer, or fallback.
-int64_t intof(const json &j, const char *key, int64_t fallback) {
-  const json &v = member(j, key);
-  return v.is_number_integer() ? v.get<int64_t>() : fallback;
 }
 
 // The path of params.textDocument.uri ("" when absent).
@@ -127,25 +105,6 @@ bool linesin(const json &params, uint32_t &first, uint32_t &last) {
 
 // Files and programs.
 
-// The contents of a regular file of at most BODYMAX bytes (a device or a pipe could block the
-// server, or never end).
-bool readdisk(const std::string &path, std::string &out) {
-  if (path.empty() || path[0] != '/') return false;
-  const std::string host = hostpath(path);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(host, ec) || std::filesystem::file_size(host, ec) > BODYMAX || ec)
-    return false;
-  std::FILE *f = std::fopen(host.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 // The text of a file as the editor has it: the open document's, else the file's on disk.
 bool rawtext(const std::string &path, std::string &out) {
   auto it = docs.find(path);
@@ -153,13 +112,13 @@ bool rawtext(const std::string &path, std::string &out) {
     out = it->second.text;
     return true;
   }
-  return readdisk(path, out);
+  return readdisk(path, out, BODYMAX);
 }
 
 // Whether the file at path holds its text in an 8-bit encoding: its bytes are no UTF-8.
 bool eightbitfile(const std::string &path) {
   std::string bytes;
-  return readdisk(path, bytes) && !isutf8(bytes);
+  return readdisk(path, bytes, BODYMAX) && !isutf8(bytes);
 }
 
 // The bytes korlin reads of a source: an open document's text (one byte a character when its file
@@ -173,7 +132,7 @@ bool sourceof(const std::string &path, srcfile &out) {
     out.text = out.bytewise ? eightbit(it->second.text, out.nobytes) : it->second.text;
     return true;
   }
-  if (!readdisk(path, out.text)) return false;
+  if (!readdisk(path, out.text, BODYMAX)) return false;
   out.bytewise = !isutf8(out.text);
   return true;
 }
@@ -1480,7 +1439,7 @@ std::vector<uint32_t> tokensof(const srcfile &src, const std::vector<uint32_t> &
 // Answers request id with the tokens data, written out directly: a large file has hundreds of
 // thousands of numbers.
 void replytokens(const json &id, const std::vector<uint32_t> &data) {
-  std::string out = "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) + ",\"result\":{\"data\":[";
+  std::string out = "{\"jsonrpc\":\"2.0\",\"id\":" + jsontext(id) + ",\"result\":{\"data\":[";
   out.reserve(out.size() + data.size() * 3 + 4);
   char num[12];
   for (size_t i = 0; i < data.size(); ++i) {
@@ -1624,14 +1583,7 @@ void reader(int in, std::shared_ptr<inbox> box) {
 }  // namespace
 
 int run(int in, int out) {
-  sendout = [out](const std::string &s) {
-    for (size_t k = 0; k < s.size();) {
-      auto w = ::write(out, s.data() + k, unsigned(s.size() - k));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return;  // the client has gone: nothing more can reach it
-      k += size_t(w);
-    }
-  };
+  sendout = [out](const std::string &s) { writeall(out, s); };  // false once the client has gone
   // The input is read by a thread of its own, so that this loop can wait for the next bytes and
   // for the next assembly that falls due at once, on every host.
   auto box = std::make_shared<inbox>();
@@ -1678,15 +1630,6 @@ std::string uritopath(const std::string &uri) {
     }
   }
   return normalpath(out);
-}
-
-std::string hostpath(const std::string &path) {
-#ifdef _WIN32
-  // /c:/dir/file, the path of file:///c%3A/dir/file, is c:/dir/file on Windows.
-  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) && path[2] == ':')
-    return path.substr(1);
-#endif
-  return path;
 }
 
 std::string pathtouri(const std::string &path) {

@@ -11,15 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "assemble.h"
 #include "frame.h"
+#include "message.h"
 #include "programs.h"
 
 namespace korlinlsp {
-
-using json = nlohmann::json;
 
 // Error codes of responses.
 enum : int {
@@ -97,8 +94,5 @@ int run(int in, int out);
 // on every host (a Windows drive is "/c:").
 std::string uritopath(const std::string &uri);
 std::string pathtouri(const std::string &path);
-// The host's name for a path, by which files are opened: the path itself, or on Windows without
-// the "/" before a drive ("c:/dir/file").
-std::string hostpath(const std::string &path);
 
 }  // namespace korlinlsp

@@ -2,6 +2,8 @@
 // flags computed by each operation, and the interrupt sequences.
 #include "cpu.h"
 
+#include <cstring>
+
 #include "optable.h"
 
 namespace korsim {
@@ -9,7 +11,9 @@ namespace korsim {
 cpustate cpu;
 uint8_t mem[0x10000];
 uint8_t pagemap[256];
-uint8_t breakmap[0x2000];
+uint8_t breakmap[0x10000];
+uint8_t watchmap[0x10000];
+callstack calls;
 
 namespace {
 
@@ -24,19 +28,47 @@ void (*iowrite)(uint16_t, uint8_t) = nowrite;
 
 namespace {
 
-// Bus access. RAM and ROM are read straight from the array; only device pages call out.
+// An access of kind how to a watched byte: the run stops once the instruction is done. The
+// first access of the instruction is the one reported.
+[[gnu::noinline, gnu::cold]] void watchhit(uint16_t a, uint8_t how) {
+  if (cpu.event == EV_WATCH) return;
+  cpu.event = EV_WATCH;
+  cpu.watchaddr = a;
+  cpu.watchhow = how;
+  cpu.watchpc = cpu.at;
+  cpu.limit = cpu.cycles;
+}
+
+// Reads from a device page or a page watched for reads; writes to anything but plain RAM.
+[[gnu::noinline, gnu::cold]] uint8_t slowrd(uint16_t a) {
+  const uint8_t k = pagemap[a >> 8];
+  if ((k & PG_READW) && (watchmap[a] & WATCH_READ)) watchhit(a, WATCH_READ);
+  return pgkind(k) == PG_IO ? ioread(a) : mem[a];
+}
+[[gnu::noinline, gnu::cold]] void slowwr(uint16_t a, uint8_t v) {
+  const uint8_t k = pagemap[a >> 8];
+  if ((k & PG_WRITEW) && (watchmap[a] & WATCH_WRITE)) watchhit(a, WATCH_WRITE);
+  if (pgkind(k) == PG_RAM)
+    mem[a] = v;
+  else if (pgkind(k) == PG_IO)
+    iowrite(a, v);
+}
+
+// Bus access. RAM and ROM are read straight from the array and RAM written there; only device
+// pages and watched ones call out.
 inline uint8_t rd(uint16_t a) {
-  if (__builtin_expect(pagemap[a >> 8] == PG_IO, 0)) return ioread(a);
+  if (__builtin_expect(pagemap[a >> 8] >= PG_SLOWREAD, 0)) return slowrd(a);
   return mem[a];
 }
 inline void wr(uint16_t a, uint8_t v) {
-  const uint8_t k = pagemap[a >> 8];
-  if (k == PG_RAM)
+  if (pagemap[a >> 8] == PG_RAM)
     mem[a] = v;
-  else if (k == PG_IO)
-    iowrite(a, v);
+  else
+    slowwr(a, v);
 }
-inline uint16_t rd16(uint16_t a) { return uint16_t(rd(a) << 8 | rd(uint16_t(a + 1))); }
+[[gnu::always_inline]] inline uint16_t rd16(uint16_t a) {
+  return uint16_t(rd(a) << 8 | rd(uint16_t(a + 1)));
+}
 inline void wr16(uint16_t a, uint16_t v) {
   wr(a, uint8_t(v >> 8));
   wr(uint16_t(a + 1), uint8_t(v));
@@ -54,14 +86,16 @@ inline void setd(uint16_t v) {
   cpu.b = uint8_t(v);
 }
 
-// Stacks grow down; a 16-bit value is pushed low byte first, so it stands high byte first.
-inline void push8(uint16_t &sp, uint8_t v) { wr(--sp, v); }
-inline void push16(uint16_t &sp, uint16_t v) {
+// Stacks grow down; a 16-bit value is pushed low byte first, so it stands high byte first. These
+// helpers and rd16 are always inlined: the compiler's inlining budget would leave some of them out
+// of the large cpurun, at a call for every access.
+[[gnu::always_inline]] inline void push8(uint16_t &sp, uint8_t v) { wr(--sp, v); }
+[[gnu::always_inline]] inline void push16(uint16_t &sp, uint16_t v) {
   wr(--sp, uint8_t(v));
   wr(--sp, uint8_t(v >> 8));
 }
-inline uint8_t pull8(uint16_t &sp) { return rd(sp++); }
-inline uint16_t pull16(uint16_t &sp) {
+[[gnu::always_inline]] inline uint8_t pull8(uint16_t &sp) { return rd(sp++); }
+[[gnu::always_inline]] inline uint16_t pull16(uint16_t &sp) {
   uint16_t hi = rd(sp++);
   return uint16_t(hi << 8 | rd(sp++));
 }
@@ -282,7 +316,8 @@ void pushall() {
 }
 
 // Push and pull by a postbyte (bits PC, U or S, Y, X, DP, B, A, CC from high to low) on stack
-// sp; other is the stack pointer that bit 6 names. Returns the number of bytes moved.
+// sp; other is the stack pointer that bit 6 names. Returns the number of bytes moved. Always
+// inlined, as the stack's helpers are.
 [[gnu::always_inline]] inline int pushregs(uint16_t &sp, uint16_t other, uint8_t pb) {
   int n = 0;
   if (pb & 0x80) push16(sp, cpu.pc), n += 2;
@@ -306,6 +341,31 @@ void pushall() {
   if (pb & 0x40) other = pull16(sp), n += 2;
   if (pb & 0x80) cpu.pc = pull16(sp), n += 2;
   return n;
+}
+
+// The call stack: a routine entered at entry from the instruction at from, S now holding its
+// return address or stacked state.
+[[gnu::noinline]] void callenter(uint16_t entry, uint16_t from, uint8_t kind) {
+  if (calls.depth - calls.lost == CALLMAX) ++calls.lost;  // the outermost kept frame is lost
+  calls.frame[calls.depth % CALLMAX] = {entry, from, cpu.s, kind};
+  ++calls.depth;
+}
+// A return has pulled PC from S: every frame whose sp now lies below S ends (at least the lost
+// frame under an empty kept stack). Stops the run when that leaves fewer than cpu.outdepth.
+[[gnu::noinline]] void callreturn() {
+  bool ended = false;
+  while (calls.depth > calls.lost) {
+    const callframe &f = calls.frame[(calls.depth - 1) % CALLMAX];
+    const uint16_t above = uint16_t(cpu.s - f.sp);  // how far S has passed the frame's sp
+    if (above == 0 || above >= 0x8000) break;
+    --calls.depth;
+    ended = true;
+  }
+  if (!ended && calls.depth && calls.depth == calls.lost) --calls.depth, --calls.lost;
+  if (calls.depth < cpu.outdepth && cpu.event == EV_NONE) {
+    cpu.event = EV_OUT;
+    cpu.limit = cpu.cycles;
+  }
 }
 
 // Ends the instruction that started at start as undefined: its bytes read so far into evbytes,
@@ -385,6 +445,7 @@ bool interrupts() {
   const bool stacked = cpu.wait == W_CWAI;
   cpu.wait = W_RUN;
   ++cpu.taken;
+  const uint16_t from = cpu.pc;
   if (nmi) {
     cpu.lines &= uint8_t(~LINE_NMI);
     if (!stacked) {
@@ -415,6 +476,7 @@ bool interrupts() {
     cpu.intvec = VEC_IRQ;
     cpu.pc = rd16(VEC_IRQ);
   }
+  if (cpu.track) callenter(cpu.pc, from, nmi ? FR_NMI : firq ? FR_FIRQ : FR_IRQ);
   return true;
 }
 
@@ -423,7 +485,22 @@ bool interrupts() {
 uint8_t busread(uint16_t addr) { return rd(addr); }
 void buswrite(uint16_t addr, uint8_t v) { wr(addr, v); }
 
-void cpuclear() { cpu = cpustate{}; }
+void cpuclear() {
+  cpu = cpustate{};
+  calls.depth = calls.lost = 0;
+}
+
+void watchset(uint16_t addr, uint8_t how) {
+  watchmap[addr] = how;
+  if (how & WATCH_READ) pagemap[addr >> 8] |= PG_READW | PG_SLOWREAD;
+  if (how & WATCH_WRITE) pagemap[addr >> 8] |= PG_WRITEW;
+  if (how) cpu.breaks = true;
+}
+
+void watchclear() {
+  for (uint8_t &k : pagemap) k = pgkind(k);
+  std::memset(watchmap, 0, sizeof watchmap);
+}
 
 void cpureset() {
   cpu.dp = 0;
@@ -439,6 +516,7 @@ bool cpuwake() {
   // A wait that goes on spends the cycles up to the limit: here, none.
   const uint64_t limit = cpu.limit;
   cpu.limit = cpu.cycles;
+  cpu.event = EV_NONE;
   const bool woke = interrupts();
   cpu.limit = limit;
   return woke;
@@ -459,9 +537,12 @@ uint8_t cpurun(uint64_t limit) {
       if (cpu.cycles >= cpu.limit) break;
     }
     const uint16_t start = cpu.pc;
-    if (cpu.breaks && !(skip && start == skipat) && (breakmap[start >> 3] >> (start & 7) & 1)) {
-      cpu.event = EV_BREAK;
-      return cpu.event;
+    if (__builtin_expect(cpu.breaks, 0)) {
+      cpu.at = start;
+      if (__builtin_expect(breakmap[start], 0) && !(skip && start == skipat)) {
+        cpu.event = EV_BREAK;
+        return cpu.event;
+      }
     }
     uint8_t op = fetch();
     const oprow *rows = optable.row[0];
@@ -568,6 +649,7 @@ uint8_t cpurun(uint64_t limit) {
       case OP_JSR:
         push16(cpu.s, cpu.pc);
         cpu.pc = ea;
+        if (__builtin_expect(cpu.track, 0)) callenter(ea, start, FR_CALL);
         break;
       case OP_LEA:
         set16(o.r, ea);
@@ -579,14 +661,19 @@ uint8_t cpurun(uint64_t limit) {
         break;
       case OP_PUL:
         if (o.r == R_S) {
-          cyc += pullregs(cpu.s, cpu.u, rd(ea));
+          const uint8_t pb = rd(ea);
+          cyc += pullregs(cpu.s, cpu.u, pb);
+          if (__builtin_expect(cpu.track, 0) && (pb & 0x80)) callreturn();  // puls pc
         } else {
           const uint16_t s = cpu.s;
           cyc += pullregs(cpu.u, cpu.s, rd(ea));
           if (cpu.s != s) cpu.nmiarmed = true;
         }
         break;
-      case OP_RTS: cpu.pc = pull16(cpu.s); break;
+      case OP_RTS:
+        cpu.pc = pull16(cpu.s);
+        if (__builtin_expect(cpu.track, 0)) callreturn();
+        break;
       case OP_ABX: cpu.x = uint16_t(cpu.x + cpu.b); break;
       case OP_RTI:
         cpu.cc = pull8(cpu.s);
@@ -600,6 +687,7 @@ uint8_t cpurun(uint64_t limit) {
           cyc += CYC_RTIENTIRE;
         }
         cpu.pc = pull16(cpu.s);
+        if (__builtin_expect(cpu.track, 0)) callreturn();
         break;
       case OP_CWAI:
         cpu.cc = uint8_t((cpu.cc & rd(ea)) | CC_E);
@@ -619,18 +707,21 @@ uint8_t cpurun(uint64_t limit) {
         pushall();
         cpu.cc |= CC_I | CC_F;
         cpu.pc = rd16(VEC_SWI);
+        if (__builtin_expect(cpu.track, 0)) callenter(cpu.pc, start, FR_SWI);
         break;
       case OP_SWI2:
         if (trapped(TRAP_SWI2)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.pc = rd16(VEC_SWI2);
+        if (__builtin_expect(cpu.track, 0)) callenter(cpu.pc, start, FR_SWI2);
         break;
       case OP_SWI3:
         if (trapped(TRAP_SWI3)) goto trap;
         cpu.cc |= CC_E;
         pushall();
         cpu.pc = rd16(VEC_SWI3);
+        if (__builtin_expect(cpu.track, 0)) callenter(cpu.pc, start, FR_SWI3);
         break;
       case OP_SUB8: acc = sub8(acc, rd(ea), 0); break;
       case OP_CMP8: sub8(acc, rd(ea), 0); break;
@@ -670,6 +761,7 @@ uint8_t cpurun(uint64_t limit) {
     return cpu.event;
   self:
     cpu.cycles += cyc;
+    if (cpu.event == EV_WATCH) return cpu.event;  // the loop is found again on the next run
     cpu.event = EV_SELF;
     cpu.evpc = start;
     cpu.evcycles = uint8_t(cyc);

@@ -4,7 +4,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "board.h"
 #include "cpu.h"
@@ -13,6 +16,9 @@
 #include "loader.h"
 #include "machine.h"
 #include "words.h"
+#ifdef KORSIM_DAP
+#include "dap.h"
+#endif
 
 #ifndef KORSIM_VERSION
 #define KORSIM_VERSION "0"
@@ -23,13 +29,15 @@
 
 namespace korsim {
 
+void (*sayline)(const char *line);
+
 namespace {
 
 // Every message korsim prints on standard error, as printf formats (MSG_ codes).
 enum : int {
   MSG_USAGE, MSG_OPTION, MSG_VALUE, MSG_ADDRESS, MSG_RANGE, MSG_NUMBER, MSG_TOOMANY, MSG_BOARD,
   MSG_OPEN, MSG_READ, MSG_TOOBIG, MSG_SREC, MSG_BINBIG, MSG_BINSIZE, MSG_NODATA, MSG_UNMAPPED, MSG_LISTING,
-  MSG_TRACEFILE, MSG_DUMP,
+  MSG_TRACEFILE, MSG_DUMP, MSG_NODAP, MSG_DAPALONE, MSG_NOTINDAP,
   END_SELF, END_VECTOR, END_WAIT, END_UNTIL, END_CYCLES, END_INPUT, END_CTRLC, END_HOSTSYNC,
   END_ILLEGAL,
 };
@@ -53,6 +61,9 @@ const char *const msgtbl[] = {
     "file '%s' line %lu: not a korlin listing",
     "trace file '%s' cannot be created",
     "--dump: '%s' is not ADDR or ADDR:COUNT with a COUNT from 1 to 65536",
+    "--dap: this korsim was built without the debug adapter",
+    "--dap: the options come with the launch request, not on the command line",
+    "%s: not available in the debug adapter",
     "stopped: branch to itself at $%04X",
     "stopped: %s at $%04X through a vector nothing loaded ($%04X)",
     "stopped: %s at $%04X with no interrupt source enabled",
@@ -65,14 +76,19 @@ const char *const msgtbl[] = {
 };
 static_assert(sizeof msgtbl / sizeof msgtbl[0] == END_ILLEGAL + 1, "a text for every message");
 
-// Prints message m with its arguments on standard error, as one line.
+// Prints message m with its arguments on standard error, as one line (or hands it to sayline).
 template <typename... T>
 void say(int m, T... v) {
+  std::string line;
+  if constexpr (sizeof...(T) == 0) {
+    line = msgtbl[m];
+  } else {
+    line.resize(size_t(std::snprintf(nullptr, 0, msgtbl[m], v...)));
+    std::snprintf(&line[0], line.size() + 1, msgtbl[m], v...);
+  }
+  if (sayline) return sayline(line.c_str());
   std::fflush(stdout);
-  if constexpr (sizeof...(T) == 0)
-    std::fputs(msgtbl[m], stderr);
-  else
-    std::fprintf(stderr, msgtbl[m], v...);
+  std::fputs(line.c_str(), stderr);
   std::fputc('\n', stderr);
 }
 
@@ -99,6 +115,11 @@ struct options {
 
 options opt;
 FILE *tracef;
+const std::vector<givenfile> *given;  // prepare's files in memory
+bool regularonly;                      // prepare's: only regular files are read
+uint64_t maxcycles;                    // --cycles, UINT64_MAX without
+uint16_t dumpat[MAXDUMPS];             // --dump, resolved
+uint32_t dumpcount[MAXDUMPS];
 
 // A number or an address as the options read one (words.h), labels from the listing.
 bool number(const char *s, uint64_t max, uint64_t *v) { return readnumber(s, max, v); }
@@ -124,9 +145,17 @@ bool optnumber(const char *name, const char *s, uint64_t lo, uint64_t hi, uint64
   return false;
 }
 
-// Reads a whole file into data; prints the message and returns false when it cannot.
+// Reads a whole file into data (one of prepare's given files as it is given); prints the message
+// and returns false when it cannot.
 bool readfile(const char *name, std::vector<uint8_t> &data) {
-  FILE *f = std::fopen(name, "rb");
+  if (given)
+    for (const givenfile &g : *given)
+      if (g.name == name) {
+        data.assign(g.data.begin(), g.data.end());
+        return true;
+      }
+  struct stat st;
+  FILE *f = regularonly && (::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) ? nullptr : std::fopen(name, "rb");
   if (!f) {
     say(MSG_OPEN, name);
     return false;
@@ -201,34 +230,43 @@ void ccletters(uint8_t cc, char *s) {
   s[8] = 0;
 }
 
-void printregs(FILE *f) {
+// Appends to out what printf would print for format and v.
+template <typename... T>
+void addf(std::string &out, const char *format, T... v) {
+  char b[128];
+  std::snprintf(b, sizeof b, format, v...);
+  out += b;
+}
+
+// The registers, the cycles and the PIA's pins, as --regs prints them.
+void addregs(std::string &out) {
   char cc[9];
   ccletters(cpu.cc, cc);
-  std::fprintf(f, "PC=%04X A=%02X B=%02X D=%04X X=%04X Y=%04X U=%04X S=%04X DP=%02X CC=%s\n",
-               cpu.pc, cpu.a, cpu.b, cpu.a << 8 | cpu.b, cpu.x, cpu.y, cpu.u, cpu.s, cpu.dp, cc);
-  std::fprintf(f, "cycles=%" PRIu64 "\n", cpu.cycles);
-  if (board.pia != NODEV) std::fprintf(f, "PIA PA=%02X PB=%02X\n", piaporta(), piaportb());
+  addf(out, "PC=%04X A=%02X B=%02X D=%04X X=%04X Y=%04X U=%04X S=%04X DP=%02X CC=%s\n",
+       cpu.pc, cpu.a, cpu.b, cpu.a << 8 | cpu.b, cpu.x, cpu.y, cpu.u, cpu.s, cpu.dp, cc);
+  addf(out, "cycles=%" PRIu64 "\n", cpu.cycles);
+  if (board.pia != NODEV) addf(out, "PIA PA=%02X PB=%02X\n", piaporta(), piaportb());
 }
 
 // Memory from addr, count bytes, 16 a line in hexadecimal and as text (read from the array, so
 // device registers are not touched).
-void printdump(uint16_t addr, uint32_t count) {
+void adddump(std::string &out, uint16_t addr, uint32_t count) {
   while (count) {
     const uint32_t n = count < 16 ? count : 16;
-    std::printf("%04X ", addr);
+    addf(out, "%04X ", addr);
     char text[17];
     for (uint32_t i = 0; i < 16; ++i) {
       if (i < n) {
         const uint8_t v = mem[uint16_t(addr + i)];
-        std::printf(" %02X", v);
+        addf(out, " %02X", v);
         text[i] = v >= 0x20 && v < 0x7F ? char(v) : '.';
       } else {
-        std::printf("   ");
+        out += "   ";
         text[i] = 0;
       }
     }
     text[n] = 0;
-    std::printf("  %s\n", text);
+    addf(out, "  %s\n", text);
     addr = uint16_t(addr + n);
     count -= n;
   }
@@ -403,9 +441,11 @@ int tracedslice(uint64_t end) {
   return r;
 }
 
-// Says why the run ended (a RUN_ code other than RUN_ON); returns the exit status.
-int ended(int r) {
+}  // namespace
+
+int endrun(int r) {
   switch (r) {
+    case RUN_SPENT: say(END_CYCLES, cpu.cycles); break;
     case RUN_ENDED: say(END_INPUT, unsigned(cpu.pc)); break;
     case RUN_ILLEGAL: {
       char bytes[4 * sizeof cpu.evbytes + 1] = "";
@@ -425,21 +465,20 @@ int ended(int r) {
   return STATUS_OK;
 }
 
+namespace {
+
 // Runs the program until something ends it; returns the exit status.
-int simulate(uint64_t maxcycles) {
+int simulate() {
   for (;;) {
     if (interrupted()) {
       say(END_CTRLC, unsigned(cpu.pc));
       return STATUS_OK;
     }
-    if (cpu.cycles >= maxcycles) {
-      say(END_CYCLES, cpu.cycles);
-      return STATUS_OK;
-    }
+    if (cpu.cycles >= maxcycles) return endrun(RUN_SPENT);
     const uint64_t end = maxcycles - cpu.cycles > SLICE ? cpu.cycles + SLICE : maxcycles;
     const int r = opt.trace ? tracedslice(end) : runevent(runslice(end), maxcycles);
     // RUN_INPUT never comes: swi3 waits for its byte from standard input.
-    if (r != RUN_ON && r != RUN_INPUT) return ended(r);
+    if (r != RUN_ON && r != RUN_INPUT) return endrun(r);
   }
 }
 
@@ -469,6 +508,8 @@ void help() {
       "  --trace         a line per instruction on standard error\n"
       "  --trace-file F  the trace into file F\n"
       "  --listing F     korlin's listing F: labels for ADDR, source lines in the trace\n"
+      "Debugging in an editor:\n"
+      "  --dap           an editor's debugger on standard input and output (the only argument)\n"
       "  --help, --version\n"
       "\n"
       "The manual: " KORSIM_MANUAL "\n");
@@ -485,6 +526,33 @@ int run(int argc, char **argv) {
     std::printf("korsim " KORSIM_VERSION "\n");
     return STATUS_OK;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "--dap") == 0) {
+#ifdef KORSIM_DAP
+    if (argc == 2) return korsimdap::serve(0, 1);
+    say(MSG_DAPALONE);
+#else
+    say(MSG_NODAP);
+#endif
+    return STATUS_FAIL;
+  }
+  const int ready = prepare(argc, argv, nullptr, false);
+  if (ready >= 0) return ready;
+  board.transmit = transmitbyte;
+  board.receive = receivebyte;
+  machine.hostread = hostbyte;
+  consolebegin(opt.raw);
+  const int status = simulate();
+  consoleend();
+  const std::string report = endreport();
+  std::fputs(report.c_str(), stdout);
+  std::fflush(stdout);
+  return status;
+}
+
+namespace {
+
+// prepare, with the files given to it known to readfile while it runs.
+int setup(int argc, char **argv, bool adapter) {
   opt = options{};
   tracef = nullptr;
   machineclear();
@@ -493,6 +561,10 @@ int run(int argc, char **argv) {
   if (!parse(argc, argv)) return STATUS_FAIL;
   if (opt.files.empty()) {
     say(MSG_USAGE);
+    return STATUS_FAIL;
+  }
+  if (adapter && (opt.trace || opt.tracefile)) {
+    say(MSG_NOTINDAP, opt.tracefile ? "--trace-file" : "--trace");
     return STATUS_FAIL;
   }
   if (!makeboard()) return STATUS_FAIL;
@@ -505,7 +577,7 @@ int run(int argc, char **argv) {
     }
   }
   // Everything that names an address, now that labels are known.
-  uint64_t maxcycles = UINT64_MAX;
+  maxcycles = UINT64_MAX;
   if (opt.cycles && !optnumber("--cycles", opt.cycles, 1, uint64_t(1) << 50, &maxcycles))
     return STATUS_FAIL;
   uint16_t start = 0;
@@ -513,10 +585,8 @@ int run(int argc, char **argv) {
   for (int i = 0; i < opt.nuntil; ++i) {
     uint16_t a;
     if (!optaddress("--until", opt.until[i], &a)) return STATUS_FAIL;
-    breakmap[a >> 3] |= uint8_t(1 << (a & 7));
+    breakmap[a] = 1;
   }
-  uint16_t dumpat[MAXDUMPS];
-  uint32_t dumpcount[MAXDUMPS];
   for (int i = 0; i < opt.ndump; ++i) {
     char a[64];
     const char *s = opt.dump[i], *colon = std::strrchr(s, ':');
@@ -548,17 +618,29 @@ int run(int argc, char **argv) {
   runstart(opt.host);
   if (opt.start) cpu.pc = start;
   cpu.breaks = opt.nuntil > 0;
-  board.transmit = transmitbyte;
-  board.receive = receivebyte;
-  machine.hostread = hostbyte;
-  consolebegin(opt.raw);
-  const int status = simulate(maxcycles);
-  consoleend();
+  return -1;
+}
+
+}  // namespace
+
+int prepare(int argc, char **argv, const std::vector<givenfile> *files, bool adapter) {
+  given = files;
+  regularonly = adapter;
+  const int r = setup(argc, argv, adapter);
+  given = nullptr;
+  return r;
+}
+
+uint64_t cyclelimit() { return maxcycles; }
+bool rawinput() { return opt.raw; }
+
+std::string endreport() {
   if (tracef && tracef != stderr) std::fclose(tracef);
-  if (opt.regs) printregs(stdout);
-  for (int i = 0; i < opt.ndump; ++i) printdump(dumpat[i], dumpcount[i]);
-  std::fflush(stdout);
-  return status;
+  tracef = nullptr;
+  std::string out;
+  if (opt.regs) addregs(out);
+  for (int i = 0; i < opt.ndump; ++i) adddump(out, dumpat[i], dumpcount[i]);
+  return out;
 }
 
 }  // namespace korsim

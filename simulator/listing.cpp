@@ -18,6 +18,7 @@ uint32_t textat[0x10000];    // 1 + the offset in textpool of the text of each a
 struct label {
   uint64_t key;  // the name as korlin compares it (labkey)
   uint16_t value;
+  std::string name;  // as the symbol table shows it
 };
 std::vector<label> labels;
 
@@ -87,6 +88,8 @@ unsigned long readlisting(const uint8_t *data, size_t size) {
       case SOURCE:
         if (l == "SYMBOL TABLE")
           part = SYMBOLS;
+        else if (l.compare(0, 13, "Total errors=") == 0)
+          part = DONE;  // a program without labels has no symbol table
         else if (!sourcepart(l))
           return ln;
         break;
@@ -108,6 +111,7 @@ unsigned long readlisting(const uint8_t *data, size_t size) {
           while (p < l.size() && l[p] != ' ') ++p;
           if (p == s) return ln;
           lb.key = labkey(l.c_str() + s, p - s);
+          lb.name = l.substr(s, p - s);
           labels.push_back(lb);
         }
         break;
@@ -132,6 +136,19 @@ bool findlabel(const char *name, uint16_t *v) {
       return true;
     }
   return false;
+}
+
+size_t labelcount() { return labels.size(); }
+
+const char *labelat(size_t i, uint16_t *value) {
+  *value = labels[i].value;
+  return labels[i].name.c_str();
+}
+
+const char *labelof(uint16_t value) {
+  for (const label &lb : labels)
+    if (lb.value == value) return lb.name.c_str();
+  return nullptr;
 }
 
 const char *sourceline(uint16_t addr) {

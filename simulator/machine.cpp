@@ -18,7 +18,8 @@ constexpr uint8_t HOSTCALL_OP = 0x3F;
 
 // The kind of memory beneath addr: a device page's own, else the page map's (PG_ code).
 uint8_t kindat(uint16_t addr) {
-  return pagemap[addr >> 8] == PG_IO ? board.under[addr >> 8] : pagemap[addr >> 8];
+  const uint8_t k = pgkind(pagemap[addr >> 8]);
+  return k == PG_IO ? board.under[addr >> 8] : k;
 }
 
 // Whether the vector at v holds an address a program may have put there: loaded, or in RAM.
@@ -114,11 +115,37 @@ uint8_t runslice(uint64_t end) {
   return ev;
 }
 
+int runstep(uint64_t end) {
+  if (cpu.wait != W_RUN) {
+    // The wait goes on up to the next board event at a time; the interrupt that ends it is the step.
+    int r = RUN_ON;
+    while (r == RUN_ON) {
+      if (cpuwake()) return cpu.event == EV_WATCH ? RUN_WATCH : RUN_ON;
+      if (cpu.cycles >= end) break;
+      r = runevent(runslice(end), end);
+    }
+    return r;
+  }
+  const bool breaks = cpu.breaks;
+  cpu.breaks = false;
+  cpu.at = cpu.pc;
+  int r = RUN_ON;
+  for (int k = 0; k < 2; ++k) {
+    const uint8_t ev = runslice(cpu.cycles + 1);
+    r = runevent(ev, cpu.cycles);
+    if (ev != EV_TRAP || !cpu.skiptrap) break;
+  }
+  cpu.breaks = breaks;
+  return r;
+}
+
 int runevent(uint8_t ev, uint64_t upto) {
   if (board.stop == STOP_INPUT) return RUN_ENDED;
   switch (ev) {
     case EV_ILLEGAL: return RUN_ILLEGAL;
     case EV_BREAK: return RUN_BREAK;
+    case EV_WATCH: return RUN_WATCH;
+    case EV_OUT: return RUN_OUT;
     case EV_SELF: {
       if (!caninterrupt()) return RUN_SELF;
       // Nothing changes until the next interrupt: the loop's cycles are counted up to it.

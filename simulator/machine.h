@@ -20,6 +20,8 @@ enum : int {
   RUN_HOSTEND,  // host calls: sync at pc ends the run
   RUN_INPUT,    // host calls: swi3 at pc waits for a byte that has not come yet, not executed
   RUN_ENDED,    // input used up, and the program at pc still polls for it
+  RUN_WATCH,    // a watched byte was read or written (cpu.watchaddr), the instruction done
+  RUN_OUT,      // a return left fewer frames than cpu.outdepth, the return done
 };
 
 // The run's state beside the core's and the board's: what loading found, the host-call mode and
@@ -62,13 +64,21 @@ uint16_t trapvector(uint8_t trap);
 // least, then the board brought up to date. Returns the event.
 uint8_t runslice(uint64_t end);
 
+// One step: an instruction, or the interrupt taken before it, a breakpoint at pc passed over
+// (cpu.at is pc for a watch); a software interrupt through a vector a program may have set is
+// taken, one that a trap stops in front of is judged as a run judges it. A processor waiting in
+// cwai or sync runs on up to end cycles at most, and the interrupt that wakes it is the step
+// (RUN_ON with cpu.wait still set: not woken yet). Returns runevent's code.
+int runstep(uint64_t end);
+
 // What the event ev of the last slice means, carried out: a software interrupt through a vector
 // a program may have set is let run (cpu.skiptrap), a host call is made (swi2 hands B to
 // board.transmit; swi3 takes machine.hostread's byte into B and clears C, or sets C at the end of
 // input; either then counts as the instruction, its bytes and its cycles), and a branch to itself
 // that an interrupt will end has its cycles counted up to the board's next need, upto at most (at
-// or below cpu.cycles: not at all). Returns RUN_ON while the program goes on, else the stop's
-// RUN_ code, the board's end of input first.
+// or below cpu.cycles: not at all). A watched byte or a return out of cpu.outdepth stops the run.
+// Returns RUN_ON while the program goes on, else the stop's RUN_ code, the board's end of input
+// first.
 int runevent(uint8_t ev, uint64_t upto);
 
 }  // namespace korsim

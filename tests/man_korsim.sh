@@ -53,6 +53,8 @@ rec 0 0000 > a.s19; k a.s19
 prog low ' org $2000' ' nop'; k --ram 0000-0FFF --rom F000-FFFF low.s19
 k --listing ok.asm ok.s19
 k --trace-file nodir/t.txt ok.s19
+k --dap ok.s19
+k --dap
 k ok.s19
 prog swi ' org $C000' 'START swi' ' org $FFFE' ' fdb START'; k swi.s19
 prog sync ' org $C000' 'START sync' ' org $FFFE' ' fdb START'; k sync.s19

@@ -53,22 +53,6 @@ int receivebyte() {
   return ses.rx[ses.rxpos++];
 }
 
-// One instruction, or the interrupt taken before it, past a breakpoint at pc; a trap is
-// handled as a run handles it (a software interrupt through a loaded vector then executed).
-// Returns runevent's code.
-int stepone() {
-  const bool breaks = cpu.breaks;
-  cpu.breaks = false;
-  int r = RUN_ON;
-  for (int k = 0; k < 2; ++k) {
-    const uint8_t ev = runslice(cpu.cycles + 1);
-    r = runevent(ev, cpu.cycles);
-    if (ev != EV_TRAP || !cpu.skiptrap) break;
-  }
-  cpu.breaks = breaks;
-  return r;
-}
-
 // One slice of a run up to end (runslice, runevent): the cycles that pass while the processor
 // waits in cwai or sync, or loops on itself up to the next interrupt, are counted in ses.idle (a
 // slice that begins waiting either waits to its end or is woken at once by an interrupt).
@@ -186,7 +170,7 @@ EMSCRIPTEN_KEEPALIVE void simreset() {
 // wherever it stands. A host call that waits for a byte tries again.
 EMSCRIPTEN_KEEPALIVE int simrun(double cycles, int pass) {
   const uint64_t end = cpu.cycles + uint64_t(cycles > 1 ? cycles : 1);
-  int r = pass ? stepone() : RUN_ON;
+  int r = pass ? runstep(cpu.cycles + 1) : RUN_ON;
   while (r == RUN_ON && cpu.cycles < end) r = slice(end);
   return r;
 }
@@ -194,22 +178,11 @@ EMSCRIPTEN_KEEPALIVE int simrun(double cycles, int pass) {
 // One instruction (a breakpoint at pc does not stop it), or the interrupt taken before it. A
 // processor waiting in cwai or sync runs on until an interrupt wakes it, for limit cycles at most.
 // Returns a RUN_ code.
-EMSCRIPTEN_KEEPALIVE int simstep(double limit) {
-  int r = RUN_ON;
-  if (cpu.wait == W_RUN) return stepone();
-  const uint64_t end = cpu.cycles + uint64_t(limit);
-  // The wait goes on up to the next board event at a time; the interrupt that ends it is the step.
-  while (r == RUN_ON && !cpuwake() && cpu.cycles < end) r = slice(end);
-  return r;
-}
+EMSCRIPTEN_KEEPALIVE int simstep(double limit) { return runstep(cpu.cycles + uint64_t(limit)); }
 
 // Marks addr as a breakpoint (on) or not.
 EMSCRIPTEN_KEEPALIVE void simbreak(int addr, int on) {
-  const uint16_t a = uint16_t(addr);
-  if (on)
-    breakmap[a >> 3] |= uint8_t(1 << (a & 7));
-  else
-    breakmap[a >> 3] &= uint8_t(~(1 << (a & 7)));
+  breakmap[uint16_t(addr)] = on != 0;
   cpu.breaks = false;
   for (uint8_t b : breakmap) cpu.breaks |= b != 0;
 }

@@ -547,7 +547,7 @@ TEST(cpu, busTrapsAndBreakpoints) {
   EXPECT_EQ(cpu.s, 0x8000 - 12);  // executed
 
   cpusetup({0x12, 0x12, 0x12});
-  breakmap[0x1002 >> 3] |= uint8_t(1 << (0x1002 & 7));
+  breakmap[0x1002] = 1;
   cpu.breaks = true;
   EXPECT_EQ(cpurun(100), EV_BREAK);
   EXPECT_EQ(cpu.pc, 0x1002);

@@ -9,7 +9,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { start } from './browser.mjs';
-import { activeTab, assemble, example, fresh, inShell, korsim, openExample, out, sumProgram, text, walkFocus } from './helpers.mjs';
+import { ECHO, ENDINGS, SPIN, endingSource, sumProgram } from '../../tests/debugging.mjs';
+import { activeTab, assemble, example, fresh, inShell, korsim, openExample, out, text, walkFocus } from './helpers.mjs';
 
 let env;
 before(async () => {
@@ -224,43 +225,6 @@ test('a Step at a wait ends with the interrupt that wakes it, at the cycle korsi
   await page.context().close();
 });
 
-// Reads a line from the ACIA up to CR and answers it, then stays in a loop.
-const ECHO = `* echo.asm: read a line, answer it
-ACIA	equ	$E000
-ACIAD	equ	ACIA+1
-	org	$C000
-START	lds	#$0400
-	ldx	#$0100
-GET	lda	ACIA
-	bita	#$01		a byte received?
-	beq	GET
-	lda	ACIAD
-	cmpa	#13
-	beq	ANSWER
-	sta	,x+
-	bra	GET
-ANSWER	clr	,x
-	ldx	#YOU
-	bsr	PUTS
-	ldx	#$0100
-	bsr	PUTS
-	ldx	#CRLF
-	bsr	PUTS
-DONE	bra	DONE
-PUTS	lda	,x+
-	beq	PUTS9
-PUTS1	ldb	ACIA
-	bitb	#$02
-	beq	PUTS1
-	sta	ACIAD
-	bra	PUTS
-PUTS9	rts
-YOU	fcc	/You typed: /
-	fcb	0
-CRLF	fcb	13,10,0
-	org	$FFFE
-	fdb	START
-`;
 
 test('a line typed into the terminal reaches the program, and its answer appears there', async () => {
   const page = await fresh(env);
@@ -306,25 +270,11 @@ test('irqcount in real time shows 2 on the LEDs after two seconds', async () => 
   await page.context().close();
 });
 
-// Programs that end, each its own way, and the board each runs on (host: the host-call board).
-const ENDINGS = [
-  { what: 'a branch to itself', source: 'START\tbra\tSTART' },
-  { what: 'cwai with nothing to wake it', source: 'START\tcwai\t#$EF' },
-  // The count at such an end is where the wait began, whatever the slices: this one runs for
-  // several of the page's frames and korsim's board events first.
-  { what: 'sync with nothing to wake it, after a loop', source: 'START\tldx\t#$2000\nLOOP\tleax\t-1,x\n\tbne\tLOOP\n\tsync' },
-  { what: 'an undefined opcode', source: 'START\tnop\n\tfcb\t$10,$01' },
-  { what: 'swi3 through a vector nothing loaded', source: 'START\tswi3' },
-  { what: 'a start set by its label, with no reset vector', start: 'LOOP', noVector: true, source: 'START\tbra\tSTART\nLOOP\tldb\t#1\nSELF\tbra\tSELF' },
-  { what: 'host calls: swi2 writes, sync ends', host: true, source: "\tldb\t#'H\n\tswi2\n\tldb\t#'i\n\tswi2\n\tsync" },
-];
 
 test('every kind of end stops the page where and as korsim stops, on the board set in the Board dialog', async () => {
   const page = await fresh(env);
   for (const e of ENDINGS) {
-    const source = e.host || e.noVector
-      ? `\torg\t${e.host ? '$0100' : '$C000'}\n${e.source}\n`
-      : `\torg\t$C000\n${e.source}\n\torg\t$FFFE\n\tfdb\tSTART\n`;
+    const source = endingSource(e);
     await replaceSource(page, source);
     await page.click('#view-debugger');
     await page.click('#dbg-board');
@@ -348,15 +298,6 @@ test('every kind of end stops the page where and as korsim stops, on the board s
   await page.context().close();
 });
 
-// A program that never ends: it counts at $10 for ever.
-const SPIN = `	org	$C000
-START	lds	#$0400
-	clr	$10
-LOOP	inc	$10
-	bra	LOOP
-	org	$FFFE
-	fdb	START
-`;
 
 test('Pause and Reset work while a program loops forever, and the page stays responsive', async () => {
   const page = await fresh(env);

@@ -8,6 +8,8 @@ import path from 'node:path';
 
 import { openPage } from './browser.mjs';
 
+export { sumProgram } from '../../tests/debugging.mjs';
+
 export const source = process.env.KORLIN_SOURCE;
 export const out = process.env.KORLIN_OUT;
 mkdirSync(out, { recursive: true });
@@ -76,16 +78,6 @@ export function inShell(files, shell, command) {
 
 export const example = (name) => ({ name, text: readFileSync(path.join(source, 'examples', name), 'utf8') });
 
-// The README's first program, as it stands there (its indented lines).
-export function sumProgram() {
-  const readme = readFileSync(path.join(source, 'README.md'), 'utf8').split('\n');
-  let i = readme.findIndex((l) => l.startsWith('Put this into `sum.asm`'));
-  assert.ok(i >= 0, 'README.md has no sum.asm');
-  while (!readme[i].startsWith('    ')) ++i;
-  const lines = [];
-  for (; readme[i].startsWith('    '); ++i) lines.push(readme[i].slice(4));
-  return lines.join('\n') + '\n';
-}
 
 // Assembles with Ctrl+Enter and waits for the results of that run.
 export async function assemble(page, how = 'key') {

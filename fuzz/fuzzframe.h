@@ -1,0 +1,32 @@
+// Shared by the targets that read a client's byte stream (lsp, dap): the messages the framing
+// reader takes from it when it is fed a given number of bytes at a time.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frame.h"
+#include "fuzzutil.h"
+
+namespace fuzzutil {
+
+// The bodies ("M" and the body) and bad headers ("B") the reader gives for in, fed chunk bytes at
+// a time. Every body must be a part of the input, and the reader must not give more than the
+// input holds.
+inline std::vector<std::string> readall(const std::string &in, size_t chunk) {
+  korlinlsp::framer f;
+  std::vector<std::string> out;
+  std::string body;
+  for (size_t i = 0; i <= in.size(); i += chunk) {
+    if (i < in.size()) korlinlsp::framefeed(f, in.data() + i, std::min(chunk, in.size() - i));
+    for (int r, n = 0; (r = korlinlsp::framenext(f, body)) != korlinlsp::FRAME_NEED; ++n) {
+      if (n > int(in.size()) + 2) broken("the reader gives more than the input holds", in.size());
+      if (r == korlinlsp::FRAME_MESSAGE && in.find(body) == std::string::npos) broken("a body that is not in the input", in.size());
+      out.push_back(r == korlinlsp::FRAME_MESSAGE ? "M" + body : "B");
+    }
+  }
+  return out;
+}
+
+}  // namespace fuzzutil
