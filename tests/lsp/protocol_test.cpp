@@ -138,6 +138,9 @@ TEST_F(ProtocolTest, EveryFeatureOnATwoFileProgram) {
   }
   EXPECT_NE(c.request("textDocument/rename", {{"textDocument", doc(prog)}, {"position", pos(3, 17)}, {"newName", "puts"}})["result"],
             nullptr);  // the same label in another case
+  // Eight characters, all of them significant: taken.
+  ed = c.request("textDocument/rename", {{"textDocument", doc(prog)}, {"position", pos(3, 17)}, {"newName", "PUTSTEXT"}});
+  EXPECT_EQ(ed["result"]["changes"][prog], json::array({{{"range", range(3, 16, 3, 20)}, {"newText", "PUTSTEXT"}}})) << ed;
 
   // Symbols.
   json syms = c.request("textDocument/documentSymbol", {{"textDocument", doc(lib)}})["result"];
@@ -371,7 +374,9 @@ TEST_F(ProtocolTest, CompletionInTheTypedCaseOverTheWholeWord) {
       "\tjsr\tST\n"          // 6
       "\tLDA\t,\n"           // 7
       "\t\n"                 // 8
-      "\tlda\t#$1\n";        // 9
+      "\tlda\t#$1\n"         // 9
+      " pshs \n"             // 10
+      " lda #1 \n";          // 11
   struct row {
     int line, col;
     const char *want;       // an item that must be there
@@ -388,6 +393,7 @@ TEST_F(ProtocolTest, CompletionInTheTypedCaseOverTheWholeWord) {
       {7, 6, "X", "x", 6, 6, 6},
       {8, 1, "LDA", "lda", 1, 1, 14},  // nothing typed: the case of the line above
       {9, 8, "x", "", 6, 8, 6},        // $1: a symbol's characters
+      {10, 6, "x", "START", 6, 6, 6},  // a register list: registers, no labels
   };
   client c;
   c.request("initialize", {{"capabilities", json::object()}});
@@ -409,6 +415,8 @@ TEST_F(ProtocolTest, CompletionInTheTypedCaseOverTheWholeWord) {
     });
     EXPECT_EQ((*first)["kind"], r.firstkind) << *first;
   }
+  // A blank after the operand begins the comment.
+  EXPECT_EQ(c.request("textDocument/completion", at(prog, 11, 8))["result"], json::array());
 }
 
 // Hover is plain text unless the client takes markdown; on a number or character constant of an
@@ -486,6 +494,22 @@ TEST_F(ProtocolTest, SemanticTokensOfARange) {
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(part, want) << first << "-" << last;
   }
+}
+
+// Columns are UTF-16 units, whatever a character's length in UTF-8, and a CR LF is one line break:
+// a column past a line's end is before its CR.
+TEST_F(ProtocolTest, ColumnsInUtf16UnitsAndCrLfEnds) {
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  c.notify("textDocument/didOpen", opened(prog, "a\r\nb\r\n fcc /\xE2\x82\xAC/ ; x\r\n"));
+  c.notify("textDocument/didChange", {{"textDocument", {{"uri", prog}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", range(0, 5, 0, 5)}, {"text", "X"}}}}});
+  json data = c.request("textDocument/semanticTokens/full", {{"textDocument", doc(prog)}})["result"]["data"];
+  EXPECT_EQ(data, json::array({0, 0, 2, 0, 1,     // aX: the insert before the CR
+                               1, 0, 1, 0, 1,     // b
+                               1, 1, 3, 2, 0,     // fcc
+                               0, 4, 3, 3, 0,     // the string: the euro sign one unit
+                               0, 4, 3, 7, 0}));  // the comment
 }
 
 // Highlights of a label in its file; the listing's addresses as inlay hints, off until the client
