@@ -7,6 +7,7 @@
 #include "programs.h"
 #include "server.h"
 #include "text.h"
+#include "uris.h"
 
 using namespace korlinlsp;
 
