@@ -128,6 +128,8 @@ bool sourceof(const std::string &path, srcfile &out) {
   return true;
 }
 
+// Assembly.
+
 // Assembles program key now and sends its diagnostics.
 void assemblenow(const std::string &key) {
   auto t0 = steady::now();
@@ -144,6 +146,8 @@ const asmresult &ensure(const std::string &key) {
   if (dirty.count(key) || !results.count(key)) assemblenow(key);
   return results[key];
 }
+
+// Positions in results.
 
 // What stands at a position of a document: the result of its first program, the file's index in
 // it, the byte offset, and the label or symbol there (null when none).

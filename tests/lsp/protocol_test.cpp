@@ -269,6 +269,41 @@ TEST_F(ProtocolTest, ProgramsFollowKorlinPrograms) {
   EXPECT_EQ(c.diagnostics(prog), json::array());
 }
 
+// A closed file is read as saved while another file of its program is open, a source changed on
+// disk is read again, and a workspace folder added brings its korlin.programs to the sources below.
+TEST_F(ProtocolTest, ProgramsFollowClosesDiskChangesAndFolders) {
+  std::string bad = LIB;
+  bad.replace(bad.find("sta "), 4, "stax");
+  std::ofstream(dir / "lib.asm") << bad;
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  c.notify("textDocument/didOpen", opened(prog, PROG));
+  c.notify("textDocument/didOpen", opened(lib, LIB));  // the editor's text has no error
+  c.diagnosticswhere(lib, [](const json &d) { return d.empty(); });
+  c.notify("textDocument/didClose", {{"textDocument", doc(lib)}});
+  json d = c.diagnostics(lib);
+  ASSERT_EQ(d.size(), 1u) << d;
+  EXPECT_EQ(d[0]["message"], "Unknown opcode");
+  // Mended on disk: assembled again before the next answer.
+  std::ofstream(dir / "lib.asm") << LIB;
+  c.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", lib}, {"type", 2}}}}});
+  EXPECT_TRUE(c.request("textDocument/hover", at(prog, 3, 18)).contains("result"));
+  json mended;
+  for (const json &m : c.notes)
+    if (m["method"] == "textDocument/publishDiagnostics" && m["params"]["uri"] == lib) mended = m["params"]["diagnostics"];
+  EXPECT_EQ(mended, json::array());
+  // A source of a subfolder is a program of its own until the folder above is in the workspace.
+  fs::create_directory(dir / "sub");
+  std::ofstream(dir / "sub" / "s.asm") << "        jsr     PUTS\n";
+  std::ofstream(dir / "korlin.programs") << "prog lib\nsub/s lib\n";
+  const std::string s = uri(dir / "sub" / "s.asm");
+  c.notify("textDocument/didOpen", opened(s, "        jsr     PUTS\n"));
+  EXPECT_EQ(c.diagnostics(s).size(), 1u);
+  c.notify("workspace/didChangeWorkspaceFolders", {{"event", {{"added", {{{"uri", uri(dir)}, {"name", "w"}}}},
+                                                              {"removed", json::array()}}}});
+  EXPECT_EQ(c.diagnostics(s), json::array());
+}
+
 namespace {
 
 // The text of 8-bit bytes as an editor set to Latin-1 has it, and sends it: UTF-8.
