@@ -7,6 +7,7 @@
 #include "programs.h"
 #include "server.h"
 #include "text.h"
+#include "uris.h"
 
 using namespace korlinlsp;
 
@@ -32,6 +33,11 @@ TEST(Frame, MessagesAndBadHeaders) {
     std::vector<std::string> want;
   };
   const std::string big(HEADERMAX + 10, 'h');
+  // A header block of exactly n bytes, its empty line included, before the body "q".
+  auto block = [](size_t n) {
+    const std::string head = "Content-Length: 1\r\nX-Pad: ", end = "\r\n\r\n";
+    return head + std::string(n - head.size() - end.size(), 'p') + end + "q";
+  };
   const row rows[] = {
       {"Content-Length: 2\r\n\r\n{}", {"M:{}"}},
       {"content-length:2\r\nContent-Type: x\r\n\r\n{}Content-Length: 1\r\n\r\n1", {"M:{}", "M:1"}},
@@ -44,6 +50,10 @@ TEST(Frame, MessagesAndBadHeaders) {
       // A body cut short by a wrong length: the rest goes before the next header, which is found.
       {"Content-Length: 3\r\n\r\n{\"a\":1}Content-Length: 2\r\n\r\n{}", {"M:{\"a", "M:{}"}},
       {"Content-Length: 5\r\n\r\nabc", {}},  // waits for the rest
+      // A block at the limit is read; one byte more is dropped (up to its line end), and the next
+      // header is found after the body left behind.
+      {block(HEADERMAX), {"M:q"}},
+      {block(HEADERMAX + 1) + "Content-Length: 1\r\n\r\nz", {"BAD", "M:z"}},
   };
   for (const row &r : rows) {
     EXPECT_EQ(frames(r.in, r.in.size() + 1), r.want) << r.in.substr(0, 80);
