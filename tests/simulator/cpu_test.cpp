@@ -40,6 +40,13 @@ const step arithmetic[] = {
     {"89 7F", "A=00 CC=-------C", "A=80 CC=--H-N-V-", 2},
     {"CB 10", "B=F0", "B=00 CC=-----Z-C", 2},
     {"C9 01", "B=0E CC=-------C", "B=10 CC=--H-----", 2},
+    // H is the carry out of bit 3 alone, whatever the bits around it do; a set H is not kept.
+    {"8B 08", "A=08", "A=10 CC=--H-----", 2},
+    {"8B 04", "A=04", "A=08 CC=--------", 2},
+    {"8B 10", "A=10 CC=--H-----", "A=20 CC=--------", 2},
+    {"8B 48", "A=48", "A=90 CC=--H-N-V-", 2},
+    {"89 08", "A=07 CC=-------C", "A=10 CC=--H-----", 2},
+    {"C9 03", "B=04 CC=--H----C", "B=08 CC=--------", 2},
     // Subtractions: C is the borrow, H is left as it was.
     {"80 01", "A=80", "A=7F CC=------V-", 2},
     {"80 01", "A=00", "A=FF CC=----N--C", 2},
@@ -449,6 +456,20 @@ TEST(cpu, interrupts) {
   cpurun(1);
   EXPECT_EQ(cpucompare("PC=3100 S=0FFD CC=-F-I---C [0FFD]=011000"), "");
   EXPECT_EQ(cpu.cycles, 10u);
+  // FIRQ is masked by F alone: with I set and F clear it is taken, with F set and I clear the
+  // instruction runs.
+  cpusetup({0x12});
+  cpuapply("S=1000 [FFF6]=3100 CC=E--I----");
+  cpu.lines = LINE_FIRQ;
+  cpurun(1);
+  EXPECT_EQ(cpucompare("PC=3100 S=0FFD CC=-F-I---- [0FFD]=101000"), "");
+  EXPECT_EQ(cpu.cycles, 10u);
+  cpusetup({0x12});
+  cpuapply("S=1000 [FFF6]=3100 CC=-F------");
+  cpu.lines = LINE_FIRQ;
+  cpurun(1);
+  EXPECT_EQ(cpucompare("PC=1001 S=1000 CC=-F------"), "");
+  EXPECT_EQ(cpu.cycles, 2u);
   // NMI: lost before S was loaded, taken after, over FIRQ and IRQ.
   cpusetup({0x10, 0xCE, 0x10, 0x00, 0x12});
   cpuapply("[FFFC]=3200 CC=--------");
