@@ -68,11 +68,13 @@ inline bool idxdefined(uint8_t pb) {
 // Cycles the defined indexed postbyte pb adds to its instruction.
 inline unsigned idxextra(uint8_t pb) { return pb & 0x80 ? idxcycles[pb & 0x1F] : unsigned(IDX_OFF5); }
 
-// Cycles a push or pull adds for its postbyte pb: one a byte moved (PC, U or S, Y and X two
-// each, DP, B, A and CC one each).
-inline unsigned stackextra(uint8_t pb) {
-  return unsigned(__builtin_popcount(pb) + __builtin_popcount(pb & 0xF0u));
-}
+// Cycles a push or pull adds, by its postbyte: one a byte moved (PC, U or S, Y and X two each,
+// DP, B, A and CC one each).
+struct stacktable {
+  uint8_t n[256];
+};
+extern const stacktable stackcycles;
+inline unsigned stackextra(uint8_t pb) { return stackcycles.n[pb]; }
 
 // The cycle a long conditional branch (page $10) adds when it is taken; lbra and lbsr, on the
 // plain page, have it in their base count.
