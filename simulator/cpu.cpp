@@ -268,9 +268,10 @@ inline void set16(uint8_t r, uint16_t v) {
 }
 
 // Transfer/exchange register codes: 0 D, 1 X, 2 Y, 3 U, 4 S, 5 PC, 8 A, 9 B, 10 CC, 11 DP; the
-// others are undefined. An 8-bit register read as 16 bits has $FF above it; a 16-bit one written
-// into an 8-bit register gives its low byte.
-inline bool tfrcode(uint8_t c) { return c <= 5 || (c >= 8 && c <= 11); }
+// others are undefined. An 8-bit register read as 16 bits has $FF above it (but see tfrfirst);
+// a 16-bit one written into an 8-bit register gives its low byte.
+enum : uint8_t { TFR_CC = 10, TFR_DP = 11 };
+inline bool tfrcode(uint8_t c) { return c <= 5 || (c >= 8 && c <= TFR_DP); }
 uint16_t tfrget(uint8_t c) {
   switch (c) {
     case 0: return getd();
@@ -284,6 +285,12 @@ uint16_t tfrget(uint8_t c) {
     case 10: return uint16_t(0xFF00 | cpu.cc);
     default: return uint16_t(0xFF00 | cpu.dp);
   }
+}
+// The value of the first register of a tfr or exg, which goes to the second: as tfrget, but CC
+// and DP read as 16 bits stand in both bytes, as the processor gives them.
+uint16_t tfrfirst(uint8_t c) {
+  const uint16_t v = tfrget(c);
+  return c == TFR_CC || c == TFR_DP ? uint16_t(v << 8 | (v & 0xFF)) : v;
 }
 void tfrset(uint8_t c, uint16_t v) {
   switch (c) {
@@ -629,7 +636,7 @@ uint8_t cpurun(uint64_t limit) {
           illegal(start);
           return cpu.event;
         }
-        const uint16_t v1 = tfrget(r1);
+        const uint16_t v1 = tfrfirst(r1);
         if (o.o == OP_EXG) tfrset(r1, tfrget(r2));
         tfrset(r2, v1);
         break;

@@ -240,8 +240,8 @@ const step addressing[] = {
     {"35 03", "S=0FFE [0FFE]=0F55", "S=1000 CC=----NZVC A=55", 7},
     {"34 00", "S=1000", "S=1000", 5},
     {"37 80", "U=2000 [2000]=3000", "U=2002 PC=3000", 7},
-    // Transfers and exchanges; between 8 and 16 bits the 8-bit value has $FF above it, and a
-    // 16-bit value gives its low byte.
+    // Transfers and exchanges; between 8 and 16 bits A and B have $FF above them, and a 16-bit
+    // value gives its low byte.
     {"1F 89", "A=12", "B=12", 6},
     {"1F 12", "X=1234", "Y=1234", 6},
     {"1F 81", "A=34", "X=FF34", 6},
@@ -255,6 +255,15 @@ const step addressing[] = {
     {"1E 81", "A=12 X=3456", "A=56 X=FF12", 8},
     {"1E 01", "D=1111 X=2222", "D=2222 X=1111", 8},
     {"1E B9", "DP=01 B=02", "DP=02 B=01", 8},
+    // CC or DP into a 16-bit register, by tfr or as exg's first register, stands in both bytes;
+    // as exg's second register it has $FF above it, as A and B have everywhere.
+    {"1F A0", "CC=EFHINZ--", "D=FCFC CC=EFHINZ--", 6},
+    {"1F B1", "DP=12", "X=1212", 6},
+    {"1E A1", "CC=EFHINZ-- X=1208", "X=FCFC CC=----N---", 8},
+    {"1E B2", "DP=12 Y=3456", "Y=1212 DP=56", 8},
+    {"1E 1A", "CC=EFHINZ-- X=1208", "X=FFFC CC=----N---", 8},
+    {"1E 2B", "DP=12 Y=3456", "Y=FF12 DP=56", 8},
+    {"1E 91", "B=12 X=3456", "X=FF12 B=56", 8},
     // Condition codes.
     {"1A 50", "CC=-------C", "CC=-F-I---C", 3},
     {"1C AF", "CC=EFHINZVC", "CC=E-H-NZVC", 3},
