@@ -81,7 +81,8 @@ inline unsigned stackextra(uint8_t pb) { return stackcycles.n[pb]; }
 enum : uint8_t { CYC_LONGTAKEN = 1 };
 
 // Whether opcode op of page (0 plain, 1 after $10, 2 after $11) is a long conditional branch
-// that can be taken, and so may add CYC_LONGTAKEN (lbrn never branches).
+// that can be taken, and so may add CYC_LONGTAKEN: lbhi ($10 $22) to lble ($10 $2F); lbrn
+// ($10 $21) never branches.
 inline bool longtakes(int page, uint8_t op) { return page == 1 && op >= 0x22 && op <= 0x2F; }
 
 // Cycles of the interrupt sequences, from the last instruction's end to the first of the routine.
