@@ -201,8 +201,66 @@ TEST(session, korsimsReadersOfItsOptionValues) {
     EXPECT_EQ(simrange(r.text), r.range);
   }
   EXPECT_EQ(simnumber("100000001", 100000000), -1);
+  // A digit above a small maximum.
+  EXPECT_EQ(simnumber("5", 5), 5);
+  EXPECT_EQ(simnumber("9", 5), -1);
+  EXPECT_EQ(simnumber("$F", 5), -1);
   // A text far longer than any value is none.
   const std::string longtext(1000, '0');
   EXPECT_EQ(simaddress(longtext.c_str()), -1);
   EXPECT_EQ(simnumber(longtext.c_str(), 100000000), -1);
+}
+
+TEST(session, spansStopAtTheirLimitEachKindApart) {
+  // Sixteen RAM pages from $0000 and sixteen ROM pages from $2000 are taken, a seventeenth of
+  // either kind is refused and left out of the board built.
+  simboard(0, -2, -2, -1, -1);
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind ? "ROM" : "RAM");
+    for (int i = 0; i < MAXSPANS; ++i) {
+      const int lo = kind * 0x2000 + i * 0x100;
+      EXPECT_EQ(simspan(kind, lo, lo + 0xFF), 0);
+    }
+    EXPECT_EQ(simspan(kind, 0x8000 + kind * 0x100, 0x80FF + kind * 0x100), 1);
+  }
+  ASSERT_STREQ(simmap(), "");
+  EXPECT_EQ(pgkind(pagemap[0x0F]), PG_RAM);
+  EXPECT_EQ(pgkind(pagemap[0x10]), PG_NONE);
+  EXPECT_EQ(pgkind(pagemap[0x2F]), PG_ROM);
+  EXPECT_EQ(pgkind(pagemap[0x80]), PG_NONE);
+  EXPECT_EQ(pgkind(pagemap[0x81]), PG_NONE);
+}
+
+TEST(session, registerDIsAThenB) {
+  ASSERT_EQ(boot(LOOP), 0);
+  simsetreg(REG_A, 0x12);
+  simsetreg(REG_B, 0x34);
+  EXPECT_EQ(simreg(REG_D), 0x1234);
+  simsetreg(REG_D, 0xABCD);
+  EXPECT_EQ(simreg(REG_A), 0xAB);
+  EXPECT_EQ(simreg(REG_B), 0xCD);
+  EXPECT_EQ(cpu.a, 0xAB);
+}
+
+TEST(session, aStepGoesPastATrap) {
+  // START swi / nop; SWI handler at $C100: nop. A step at the swi takes it when a program loaded
+  // its vector, and stops in front of it when nothing did.
+  const std::vector<std::pair<uint16_t, const char *>> swi = {
+      {0xC000, "3F 12"}, {0xC100, "12"}, {0xFFFA, "C1 00"}, {0xFFFE, "C0 00"}};
+  ASSERT_EQ(boot(swi), 0);
+  EXPECT_EQ(simstep(100), RUN_ON);
+  EXPECT_EQ(simreg(REG_PC), 0xC100);
+  EXPECT_EQ(simcycles(), 19);  // swi's cycles
+  ASSERT_EQ(boot({swi[0], swi[1], swi[3]}), 0);
+  EXPECT_EQ(simstep(100), RUN_VECTOR);
+  EXPECT_EQ(simreg(REG_PC), 0xC000);
+  EXPECT_EQ(simvector(), 0xFFFA);
+  // Host calls: a step at swi2 hands B over and goes on after it; sync ends the run.
+  ASSERT_EQ(boot({{0x0000, "C6 41 10 3F 13"}}, true), 0);
+  EXPECT_EQ(simstep(100), RUN_ON);
+  EXPECT_EQ(simstep(100), RUN_ON);
+  EXPECT_EQ(simreg(REG_PC), 0x0004);
+  ASSERT_EQ(simtxlen(), 1);
+  EXPECT_EQ(simtx()[0], 'A');
+  EXPECT_EQ(simstep(100), RUN_HOSTEND);
 }
