@@ -145,6 +145,26 @@ void devreset() {
 
 bool overlap(span a, span b) { return a.lo <= b.hi && b.lo <= a.hi; }
 
+// Appends to out[0..size) " --ram lo-hi" for each run of whole pages of b's RAM that no ROM of b
+// covers (MAXSPANS at most: as many as --ram takes); returns how many.
+int roomforram(const boardstate &b, char *out, size_t size) {
+  int runs = 0;
+  for (int i = 0; i < b.nram; ++i)
+    for (int p = b.ram[i].lo >> 8, from = -1; p <= (b.ram[i].hi >> 8) + 1; ++p) {
+      bool ramonly = p <= b.ram[i].hi >> 8;
+      for (int j = 0; j < b.nrom && ramonly; ++j) ramonly = p < b.rom[j].lo >> 8 || p > b.rom[j].hi >> 8;
+      if (ramonly && from < 0) from = p;
+      if (ramonly || from < 0) continue;
+      if (runs < MAXSPANS) {
+        const size_t n = std::strlen(out);
+        std::snprintf(out + n, size - n, " --ram %04X-%04X", from << 8, (p - 1) << 8 | 0xFF);
+        ++runs;
+      }
+      from = -1;
+    }
+  return runs;
+}
+
 }  // namespace
 
 void boarddescribe(boardstate &b, bool host) {
@@ -174,13 +194,16 @@ void boardhost() {
   boarddescribe(board, true);
 }
 
-const char *boardclash(const boardstate &b) {
-  static char msg[96];
+const char *boardclash(const boardstate &b, bool ownram) {
+  static char msg[64 + MAXSPANS * 16];
   for (int i = 0; i < b.nram; ++i)
     for (int j = 0; j < b.nrom; ++j)
       if (overlap(b.ram[i], b.rom[j])) {
-        std::snprintf(msg, sizeof msg, "RAM $%04X-$%04X and ROM $%04X-$%04X overlap", b.ram[i].lo,
-                      b.ram[i].hi, b.rom[j].lo, b.rom[j].hi);
+        const int n = std::snprintf(msg, sizeof msg, "RAM $%04X-$%04X and ROM $%04X-$%04X overlap",
+                                    b.ram[i].lo, b.ram[i].hi, b.rom[j].lo, b.rom[j].hi);
+        char room[MAXSPANS * 16 + 1] = "";
+        if (ownram && roomforram(b, room, sizeof room))
+          std::snprintf(msg + n, sizeof msg - size_t(n), " (the board's own RAM: add%s)", room);
         return msg;
       }
   if (b.acia != NODEV && b.pia != NODEV &&

@@ -92,8 +92,10 @@ void boarddefault();
 void boardhost();
 
 // Why the description b cannot be built: RAM and ROM ranges or the two devices overlap (a static
-// text with the addresses filled in). nullptr when it can.
-const char *boardclash(const boardstate &b);
+// text with the addresses filled in). nullptr when it can. With ownram (b's RAM is the board's
+// own, which the first --ram replaces), RAM over ROM also says where RAM fits beside the ROM:
+// " (the board's own RAM: add --ram 0000-7FFF)".
+const char *boardclash(const boardstate &b, bool ownram = false);
 
 // Builds the page map and memory from the description: RAM zeroed, ROM and unmapped bytes $FF,
 // device pages over what lies beneath; devices in their reset state. Returns 0, or boardclash's

@@ -372,8 +372,10 @@ bool makeboard() {
   for (int i = 0; i < opt.nram; ++i)
     if (!optrange("--ram", opt.ram[i], &board.ram[board.nram++])) return false;
   if (opt.nrom) board.nrom = 0;
-  for (int i = 0; i < opt.nrom; ++i)
+  for (int i = 0; i < opt.nrom; ++i) {
+    if (!std::strcmp(opt.rom[i], "none")) continue;  // no ROM: the default's replaced by nothing
     if (!optrange("--rom", opt.rom[i], &board.rom[board.nrom++])) return false;
+  }
   const struct {
     const char *name, *val;
     int *dev;
@@ -388,7 +390,10 @@ bool makeboard() {
       *d.dev = a;
     }
   }
-  if (const char *m = boardmap()) {
+  // With the default RAM, an overlap says where RAM fits beside the ROM given.
+  const char *m = boardclash(board, opt.nram == 0);
+  if (!m) m = boardmap();
+  if (m) {
     say(MSG_BOARD, m);
     return false;
   }
@@ -476,7 +481,7 @@ void help() {
       "\n"
       "Board (default: RAM 0000-BFFF, ROM C000-FFFF, ACIA E000, PIA E010, tick 50, clock 1000000):\n"
       "  --ram A-B       RAM at A-B (whole pages; may be given several times)\n"
-      "  --rom A-B       ROM at A-B (whole pages; may be given several times)\n"
+      "  --rom A-B       ROM at A-B (whole pages; may be given several times), or none\n"
       "  --acia ADDR     the 6850 ACIA at ADDR, or none\n"
       "  --pia ADDR      the 6821 PIA at ADDR, or none\n"
       "  --tick HZ       the signal on the PIA's CA1 (0: none)\n"

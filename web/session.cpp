@@ -75,6 +75,9 @@ const struct {
   const char *name;
 } intnames[] = {{VEC_NMI, "NMI"}, {VEC_FIRQ, "FIRQ"}, {VEC_IRQ, "IRQ"}};
 
+// Why the board described cannot be built (boardclash), or nullptr.
+const char *clash() { return boardclash(ses.desc, ses.newram); }
+
 // Texts the page hands to a reader longer than this are none of its values.
 constexpr size_t WORDMAX = 64;
 
@@ -108,17 +111,25 @@ EMSCRIPTEN_KEEPALIVE int simspan(int rom, int lo, int hi) {
   return 0;
 }
 
+// No RAM (rom 0) or no ROM: the kind's list emptied, the board's own replaced by nothing (as
+// korsim's --rom none). Ranges may follow with simspan.
+EMSCRIPTEN_KEEPALIVE void simnone(int rom) {
+  (rom ? ses.newrom : ses.newram) = false;
+  (rom ? ses.desc.nrom : ses.desc.nram) = 0;
+}
+
 // Why the board described cannot be built, in korsim's words (its RAM and ROM or its devices
-// overlap), or "": the check of simmap, with the board in use left as it is.
+// overlap; with the board's own RAM, where RAM fits beside its ROM), or "": the check
+// of simmap, with the board in use left as it is.
 EMSCRIPTEN_KEEPALIVE const char *simcheck() {
-  const char *m = boardclash(ses.desc);
+  const char *m = clash();
   return m ? m : "";
 }
 
 // Builds the board described (the core cleared, memory cleared, nothing loaded, devices reset).
 // Returns "" or why it cannot be (nothing built then).
 EMSCRIPTEN_KEEPALIVE const char *simmap() {
-  if (const char *m = boardclash(ses.desc)) return m;
+  if (const char *m = clash()) return m;
   cpuclear();
   machineclear();
   board = ses.desc;

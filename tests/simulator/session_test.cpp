@@ -115,11 +115,15 @@ TEST(session, theBoardsCheckLeavesTheBoardInUse) {
   } const rows[] = {
       {"RAM over the default ROM", 0, -2, -2, {{0, {0x0000, 0x7FFF}}, {0, {0xC000, 0xDFFF}}},
        "RAM $C000-$DFFF and ROM $C000-$FFFF overlap"},
-      {"ROM over the default RAM", 0, -2, -2, {{1, {0x8000, 0xFFFF}}}, "RAM $0000-$BFFF and ROM $8000-$FFFF overlap"},
+      {"ROM over the default RAM", 0, -2, -2, {{1, {0x8000, 0xFFFF}}},
+       "RAM $0000-$BFFF and ROM $8000-$FFFF overlap (the board's own RAM: add --ram 0000-7FFF)"},
+      {"ROM within the default RAM", 0, -2, -2, {{1, {0x4000, 0x7FFF}}},
+       "RAM $0000-$BFFF and ROM $4000-$7FFF overlap (the board's own RAM: add --ram 0000-3FFF --ram 8000-BFFF)"},
+      {"ROM over all the default RAM", 0, -2, -2, {{1, {0x0000, 0xFFFF}}}, "RAM $0000-$BFFF and ROM $0000-$FFFF overlap"},
       {"the ACIA over the PIA", 0, 0xE012, -2, {}, "the ACIA at $E012 and the PIA at $E010 overlap"},
       {"the PIA over the ACIA", 0, -2, 0xDFFF, {}, "the ACIA at $E000 and the PIA at $DFFF overlap"},
       {"a host board with ROM over its RAM", 1, -2, -2, {{1, {0xF000, 0xFFFF}}},
-       "RAM $0000-$FFFF and ROM $F000-$FFFF overlap"},
+       "RAM $0000-$FFFF and ROM $F000-$FFFF overlap (the board's own RAM: add --ram 0000-EFFF)"},
       {"RAM below ROM, devices apart", 0, 0xA000, -1, {{0, {0x0000, 0x9FFF}}, {1, {0xC000, 0xFFFF}}}, ""},
   };
   for (const row &r : rows) {
@@ -229,6 +233,22 @@ TEST(session, spansStopAtTheirLimitEachKindApart) {
   EXPECT_EQ(pgkind(pagemap[0x2F]), PG_ROM);
   EXPECT_EQ(pgkind(pagemap[0x80]), PG_NONE);
   EXPECT_EQ(pgkind(pagemap[0x81]), PG_NONE);
+}
+
+TEST(session, aBoardWithNoRom) {
+  // No ROM and RAM over all of memory: the default ROM's pages are RAM; no ROM alone leaves them
+  // unmapped.
+  simboard(0, -2, -2, -1, -1);
+  simnone(1);
+  EXPECT_EQ(simspan(0, 0x0000, 0xFFFF), 0);
+  ASSERT_STREQ(simmap(), "");
+  EXPECT_EQ(pgkind(pagemap[0xC0]), PG_RAM);
+  EXPECT_EQ(pgkind(pagemap[0xFF]), PG_RAM);
+  simboard(0, -2, -2, -1, -1);
+  simnone(1);
+  ASSERT_STREQ(simmap(), "");
+  EXPECT_EQ(pgkind(pagemap[0xBF]), PG_RAM);
+  EXPECT_EQ(pgkind(pagemap[0xC0]), PG_NONE);
 }
 
 TEST(session, registerDIsAThenB) {
