@@ -634,12 +634,12 @@ test('the korsim command of Board… runs the same board when sh or bash reads i
     { name: 'my prog.asm', fields: { ram: '$0000-$BFFF', acia: '$E000', clock: '$F4240', start: '$C000' } },
     // A start by its label, with the listing named.
     { name: 'hello.asm', fields: { rom: '$C000-$FFFF', pia: '$E010', tick: '$32', start: 'START' } },
-    // No ROM, RAM over all of memory.
-    { name: 'hello.asm', fields: { ram: '0000-FFFF', rom: 'none' } },
+    // No ROM, RAM over all of memory (over the default ROM, which would clash with it).
+    { name: 'ramonly.asm', source: ' org $C000\nSTART bra START\n org $FFFE\n fdb START\n', fields: { ram: '0000-FFFF', rom: 'none' } },
   ];
   for (const r of rows) {
     const page = await fresh(env);
-    const source = example('hello.asm').text;
+    const source = r.source ?? example('hello.asm').text;
     await useProgram(page, r.name, source);
     await page.click('#view-debugger');
     await page.click('#dbg-board');
