@@ -145,6 +145,9 @@ void devreset() {
 
 bool overlap(span a, span b) { return a.lo <= b.hi && b.lo <= a.hi; }
 
+constexpr size_t ROOMWORD = sizeof " --ram 0000-FFFF" - 1;  // one range of roomforram's text
+constexpr size_t CLASHTEXT = 96;  // boardclash's text besides roomforram's ranges
+
 // Appends to out[0..size) " --ram lo-hi" for each run of whole pages of b's RAM that no ROM of b
 // covers (MAXSPANS at most: as many as --ram takes); returns how many.
 int roomforram(const boardstate &b, char *out, size_t size) {
@@ -195,13 +198,13 @@ void boardhost() {
 }
 
 const char *boardclash(const boardstate &b, bool ownram) {
-  static char msg[64 + MAXSPANS * 16];
+  static char msg[CLASHTEXT + MAXSPANS * ROOMWORD];
   for (int i = 0; i < b.nram; ++i)
     for (int j = 0; j < b.nrom; ++j)
       if (overlap(b.ram[i], b.rom[j])) {
         const int n = std::snprintf(msg, sizeof msg, "RAM $%04X-$%04X and ROM $%04X-$%04X overlap",
                                     b.ram[i].lo, b.ram[i].hi, b.rom[j].lo, b.rom[j].hi);
-        char room[MAXSPANS * 16 + 1] = "";
+        char room[MAXSPANS * ROOMWORD + 1] = "";
         if (ownram && roomforram(b, room, sizeof room))
           std::snprintf(msg + n, sizeof msg - size_t(n), " (the board's own RAM: add%s)", room);
         return msg;
