@@ -101,7 +101,7 @@ void setlabval(int slot, uint16_t v) {
 
 void symbollist() {
   if (labord.empty()) return;
-  std::string out = "\nSYMBOL TABLE\n\n";
+  std::string out = std::string("\n") + SYMBOLHEAD + "\n\n";
   int c = 0;
   for (uint32_t slot : labord) {
     const labslot &s = labtbl[slot];
@@ -128,7 +128,7 @@ void symbollist() {
   }
   out += '\n';
   char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "\nTotal symbol=%zu\n", labord.size());
+  int n = std::snprintf(buf, sizeof buf, "\n%s%zu\n", SYMBOLTOTAL, labord.size());
   out.append(buf, size_t(n));
   listwrite(out.data(), out.size());
 }

@@ -10,18 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "formats.h"
+
 namespace korlin {
 
-// Capacities.
-// A line takes at most LINEMAX bytes of its physical line: 253 characters and the line feed, or,
-// of a longer physical line, a piece of 254 characters, to which the reader adds a line feed.
-constexpr int LINEMAX = 254;
-constexpr int INBUFSZ = 264;   // a line, the line feed it may get, the terminator, SLACK
+// Capacities (those of a source line are in formats.h).
 constexpr int LISTMAX = 253;   // characters of columnised text in a listing line
 constexpr int OBJMAX = 512;    // object bytes of one line (fcc strings can fill a whole line)
-constexpr int SLACK = 8;       // bytes readable past the end of a line, for copyword
 constexpr int DATAMAX = 64;    // bytes that fcb and fdb produce at most
-constexpr int LABLEN = 8;      // significant characters of a label
 constexpr uint64_t UNDEFLN = UINT64_MAX;  // forward-reference mark of an undefined label
 
 // Exit statuses besides the error count.
@@ -111,8 +107,8 @@ enum : int {
   M_ADR, M_ADRIDX,                          // expression, expression ,R
 };
 
-// Index-register codes, the value of idx; times 20 hex they are the register bits of a postbyte.
-enum : uint8_t { IDX_X, IDX_Y, IDX_U, IDX_S, IDX_PCR };
+// The index-register codes (IDX_, formats.h) are the values of idx; times 20 hex they are the
+// register bits of a postbyte.
 
 // The indirect bit of an indexed postbyte, the value of indirflg inside "[ ]".
 constexpr uint8_t INDIRBIT = 0x10;
@@ -375,7 +371,6 @@ struct regrow {
   uint8_t stk;       // push/pull bit
   uint8_t idx;       // index-register code (IDX_), NOIDX for a register that is none
 };
-enum : uint8_t { NOTFR = 0xFF, NOIDX = 0xFF, TFR8 = 0x08 };
 // Reads a run of letters at the cursor and returns the register of that name (matched without
 // regard to case), or nullptr. No letter: the cursor stays. Otherwise it ends after the letters,
 // also for a name that is no register; a run longer than 8 letters names nothing.
