@@ -442,4 +442,12 @@ int run(int argc, char **argv, FILE *console, const fileio &io) {
 }
 
 
+inline namespace formats {
+
+int hostrun(int argc, char **argv, std::FILE *con) { return run(argc, argv, con); }
+
+const std::string &objectname() { return ofile; }
+
+}  // namespace formats
+
 }  // namespace korlin

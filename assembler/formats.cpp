@@ -12,8 +12,6 @@ inline namespace formats {
 
 namespace {
 
-constexpr uint8_t CTRLZ = 0x1A;  // ends a source; nothing after it is read
-
 // Reads the next block into r.blk from its start. Returns false, with r.end set, when the input
 // has nothing more.
 bool refill(reader &r) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ constexpr int LINEMAX = 254;
 constexpr int SLACK = 8;       // bytes readable past the end of a line, for copyword
 constexpr int INBUFSZ = 264;   // a line, the line feed it may get, the terminator, SLACK
 constexpr int LABLEN = 8;      // significant characters of a label
+constexpr uint8_t CTRLZ = 0x1A;  // ends a source; nothing after it is read
 
 // The source reader. Bytes are taken by hand so that every host reads alike: CR bytes are dropped
 // and a Ctrl-Z byte ends the input. It reads a block at a time (blk[0..len), refilled by fill) and
@@ -90,6 +92,55 @@ std::vector<part> lineparts(const char *p, uint32_t n);
 // The same into out, which is emptied first (for loops over many lines: no allocation a line).
 void lineparts(const char *p, uint32_t n, std::vector<part> &out);
 
+// Instruction classes: the class column of the instruction table, the result of srchopc; the
+// class selects the operand encoder.
+enum : int {
+  C_UNKNOWN = -1,  // the operation is not in the table
+  C_PSEUDO = 0,    // pseudo-operation, told apart by psudcls
+  C_INHERENT,      // no operand: the table bytes are the whole instruction
+  C_ACC8,          // 8-bit accumulator memory operations, with an 8-bit immediate form (lda)
+  C_REG16,         // 16-bit register memory operations, with a 16-bit immediate form (ldx)
+  C_SINGLE,        // single-operand memory operations, no immediate form (clr)
+  C_BRANCH,        // short branches, 8-bit offset (bra)
+  C_STORE,         // stores and jsr, no immediate form (sta)
+  C_LEA,           // load effective address, indexed forms only (leax)
+  C_PUSHPULL,      // push and pull with a register list (pshs)
+  C_TFREXG,        // transfer and exchange with a register pair (tfr)
+  C_LBRANCH,       // long branches, 16-bit offset (lbra)
+  C_CCIMM,         // condition-code immediate operations (andcc)
+};
+
+// The instruction table's rows, for readers outside the assembler.
+// Row r of the machine instructions: its mnemonic, byte count, bytes and class into the
+// arguments. Returns false, changing nothing, when r is not a row.
+bool opcrow(int r, const char **name, uint8_t *n, uint8_t *b1, uint8_t *b2, uint8_t *cls);
+// Row r of the pseudo-operations: its name and pseudo-op code into the arguments. Returns false,
+// changing nothing, when r is not a row.
+bool psudrow(int r, const char **name, uint8_t *code);
+// Operand forms of an opcode, as a disassembler writes them.
+enum : uint8_t {
+  OF_INH,      // no operand
+  OF_IMM8,     // 8-bit immediate
+  OF_IMM16,    // 16-bit immediate
+  OF_DIR,      // direct
+  OF_IDX,      // an indexed postbyte
+  OF_EXT,      // extended
+  OF_REL8,     // branch, 8-bit offset
+  OF_REL16,    // branch, 16-bit offset
+  OF_REGLIST,  // push/pull register list
+  OF_PAIR,     // transfer/exchange register pair
+};
+struct opform {
+  uint8_t page;  // 0, or 1 and 2 for the prefixes 10 and 11 hex
+  uint8_t op;    // the opcode after any prefix
+  uint8_t form;  // OF_ code
+};
+constexpr int OPFORMMAX = 4;  // forms of one instruction at most
+// The opcodes that row r of the machine instructions encodes (each form of its class, through
+// its mode table) into out, with its mnemonic into *name; returns their number (0 for a row that
+// is a two-byte operation of its own, such as psha), or -1 when r is not a row.
+int opcodeforms(int r, const char **name, opform *out);
+
 // Operand forms of an operation, from its class and its pseudo-operation's columns.
 enum : uint8_t { K_NONE, K_OPERAND, K_REGISTERS, K_STRING, K_TEXT };
 struct opinfo {
@@ -155,6 +206,20 @@ uint8_t errorfield(int code);
 // Whether the n bytes at s are the console line of a file that stopped the run, "WHAT 'NAME' HOW
 // error": a source, listing or object file not opened, read or written.
 bool readfailure(const char *s, size_t n);
+
+// What other programs take of a run.
+// The value that the expression reader gives the term of n bytes at p, a number or a character
+// constant ("13", "$0D", "%1101", "'A"), into v; false when p holds no such term, whole. Reads and
+// changes none of the assembly state that a run leaves (the label table included).
+bool termvalue(const char *p, size_t n, uint16_t &v);
+// The value and definition line of the label whose key (labelkey) is the n bytes at key, from the
+// label table of the last run (until the next run resets it); false when it has no such label.
+bool labelentry(const char *key, size_t n, uint16_t *value, uint64_t *defln);
+// A whole run on the host's files with the console on con (korlin's command line: argv[0] the
+// program's name); returns the exit status.
+int hostrun(int argc, char **argv, std::FILE *con);
+// The object file's name of the last run (empty when it stopped before naming it).
+const std::string &objectname();
 
 }  // namespace formats
 }  // namespace korlin

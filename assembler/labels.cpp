@@ -133,4 +133,25 @@ void symbollist() {
   listwrite(out.data(), out.size());
 }
 
+inline namespace formats {
+
+bool labelentry(const char *key, size_t n, uint16_t *value, uint64_t *defln) {
+  if (n > size_t(LABLEN)) return false;
+  char saved[sizeof label];
+  const int slot = labelptr;
+  std::memcpy(saved, label, sizeof label);
+  std::memset(label, 0, sizeof label);
+  std::memcpy(label, key, n);
+  const bool found = srchlabel();
+  if (found) {
+    *value = labval(labelptr);
+    *defln = labdef(labelptr);
+  }
+  std::memcpy(label, saved, sizeof label);
+  labelptr = slot;
+  return found;
+}
+
+}  // namespace formats
+
 }  // namespace korlin

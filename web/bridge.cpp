@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dravel.h"
-#include "state.h"
+#include "formats.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ extern "C" {
 // korlin with the source files of args; returns its exit status.
 EMSCRIPTEN_KEEPALIVE int webkorlin(const char *args, const char *con) {
   // The module's file system holds the page's files: the run takes them as the host's.
-  auto run = [](int argc, char **argv, std::FILE *console) { return korlin::run(argc, argv, console); };
-  return runprog(run, "korlin", args, con);
+  // The module's file system holds the page's files: the run takes them as the host's.
+  return runprog(korlin::hostrun, "korlin", args, con);
 }
 
 // dravel with the arguments of args; returns its exit status.
@@ -54,7 +54,7 @@ EMSCRIPTEN_KEEPALIVE int webdravel(const char *args, const char *con) {
 }
 
 // The object file name of the last korlin run (empty when it stopped before naming it).
-EMSCRIPTEN_KEEPALIVE const char *webobject() { return korlin::ofile.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char *webobject() { return korlin::objectname().c_str(); }
 
 // The image name of the last dravel run (empty when it stopped before naming it).
 EMSCRIPTEN_KEEPALIVE const char *webimage() { return dravel::ofile.c_str(); }
