@@ -8,8 +8,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 
-import { lineParts, operations } from '../src/fields.js';
-import { linePlaces, readerLines } from '../src/lines.js';
+import { lineParts, operations } from '../../web/src/fields.js';
+import { linePlaces, readerLines } from '../../web/src/lines.js';
 
 const korlin = process.env.KORLIN_NATIVE;
 const source = process.env.KORLIN_SOURCE;
