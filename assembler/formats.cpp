@@ -151,6 +151,8 @@ const char *const stylename[S_IGNORED + 1] = {
     "label",  "punctuation", "operation", "pseudo",   "unknown",  "string",
     "text",   "char",        "number",    "symbol",   "register", "location",
     "operator", "plain",     "comment",   "linecomment", "ignored"};
+const char *const fieldname[F_COMMENT + 1] = {"label", "operation", "operand", "comment"};
+const char *const kindname[K_TEXT + 1] = {"none", "operand", "registers", "string", "text"};
 
 const std::vector<opname> &operations() {
   static const std::vector<opname> ops = [] {

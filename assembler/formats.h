@@ -77,8 +77,9 @@ enum : uint8_t {
   S_LABEL, S_PUNCT, S_OPERATION, S_PSEUDO, S_UNKNOWN, S_STRING, S_TEXT, S_CHAR, S_NUMBER,
   S_SYMBOL, S_REGISTER, S_LOCATION, S_OPERATOR, S_PLAIN, S_COMMENT, S_LINECOMMENT, S_IGNORED,
 };
-// The style names of S_ codes, as the page's script names them.
+// The names of S_ and F_ codes, as editors' scripts name them.
 extern const char *const stylename[S_IGNORED + 1];
+extern const char *const fieldname[F_COMMENT + 1];
 struct part {
   uint32_t from, to;  // byte offsets in the line
   uint8_t style;      // S_ code
@@ -143,6 +144,7 @@ int opcodeforms(int r, const char **name, opform *out);
 
 // Operand forms of an operation, from its class and its pseudo-operation's columns.
 enum : uint8_t { K_NONE, K_OPERAND, K_REGISTERS, K_STRING, K_TEXT };
+extern const char *const kindname[K_TEXT + 1];  // their names, as editors' scripts name them
 struct opinfo {
   bool known, pseudo;
   uint8_t kind;  // K_ code

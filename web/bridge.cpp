@@ -131,4 +131,50 @@ EMSCRIPTEN_KEEPALIVE uint32_t weberrorlines(size_t n) {
   return uint32_t(results.size() / 2);
 }
 
+// Where each line that korlin's reader makes of the text of n bytes in webbuffer starts, as byte
+// offsets in webresults; returns their number.
+EMSCRIPTEN_KEEPALIVE uint32_t webreaderlines(size_t n) {
+  n = n < inbox.size() ? n : inbox.size();
+  results = korlin::readerlines(std::string(reinterpret_cast<const char *>(inbox.data()), n));
+  return uint32_t(results.size());
+}
+
+// The parts of the line of n bytes in webbuffer (without its line end), as korlin splits a line
+// into fields: four numbers each in webresults (from, to, style, field: S_ and F_ codes);
+// returns their number.
+EMSCRIPTEN_KEEPALIVE uint32_t weblineparts(size_t n) {
+  static std::vector<korlin::part> parts;
+  n = n < inbox.size() ? n : inbox.size();
+  korlin::lineparts(reinterpret_cast<const char *>(inbox.data()), uint32_t(n), parts);
+  results.clear();
+  for (const korlin::part &p : parts)
+    for (uint32_t v : {p.from, p.to, uint32_t(p.style), uint32_t(p.field)}) results.push_back(v);
+  return uint32_t(parts.size());
+}
+
+// The names of the styles of the parts (S_ codes in order) and of the fields (F_ codes in order),
+// each list separated by blanks, the two by a line feed.
+EMSCRIPTEN_KEEPALIVE const char *webpartnames() {
+  static const std::string names = [] {
+    std::string s;
+    for (const char *n : korlin::stylename) s += std::string(s.empty() ? "" : " ") + n;
+    s += '\n';
+    for (const char *n : korlin::fieldname) s += std::string(s.back() == '\n' ? "" : " ") + n;
+    return s;
+  }();
+  return names.c_str();
+}
+
+// Every operation of korlin's instruction table, in table order: a line each, its name, the kind
+// of its operand (kindname) and "pseudo" or "instruction", separated by blanks.
+EMSCRIPTEN_KEEPALIVE const char *weboperations() {
+  static const std::string names = [] {
+    std::string s;
+    for (const korlin::opname &o : korlin::operations())
+      s += o.name + " " + korlin::kindname[o.info.kind] + (o.info.pseudo ? " pseudo\n" : " instruction\n");
+    return s;
+  }();
+  return names.c_str();
+}
+
 }  // extern "C"

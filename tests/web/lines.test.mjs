@@ -1,15 +1,25 @@
-// The page's own reading of korlin's lines, checked against the native korlin: the fields the
-// editor colours must be the listing's columns, and every line number korlin reports must map
-// back to the file and line it came from.
+// The page's reading of korlin's lines, through the module as the page loads it (korlin's own
+// routines), checked against the native korlin: the fields the editor colours must be the
+// listing's columns, and every line number korlin reports must map back to the file, line and
+// column it came from.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
+import vm from 'node:vm';
 
-import { lineParts, operations } from '../../web/src/fields.js';
+import { lineParts, operations as operationsOf, setFormats } from '../../web/src/formats.js';
 import { linePlaces, readerLines } from '../../web/src/lines.js';
+
+// The page's module (KORLIN_SITE), loaded in node: it was built for the web, which a window
+// object and the WebAssembly bytes handed over stand in for.
+const site = process.env.KORLIN_SITE;
+globalThis.window = globalThis;
+vm.runInThisContext(readFileSync(path.join(site, 'tools.js'), 'utf8'));
+setFormats(await globalThis.createTools({ wasmBinary: readFileSync(path.join(site, 'tools.wasm')) }));
+const operations = operationsOf();
 
 const korlin = process.env.KORLIN_NATIVE;
 const source = process.env.KORLIN_SOURCE;
