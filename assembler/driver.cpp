@@ -24,123 +24,21 @@ std::string lfile;  // listing file name; openoutputs -> finish
 int argi;           // argument whose file is being read, 1 for the first source file; source
 stream fps;         // the open source file (closed when none is); opensource, source
 
-constexpr uint8_t CTRLZ = 0x1A;  // ends a source file; nothing after it is read
-
-// Input buffer of the source reader. Bytes are taken by hand so that every host reads alike:
-// CR bytes are dropped and a Ctrl-Z byte ends the file.
+// The source reader (formats.h) over fps, a block at a time into rdbuf.
 constexpr size_t RDBLOCK = 1 << 16;
 uint8_t rdbuf[RDBLOCK + SLACK];  // a block; a line in it can be read a whole word past its end
-size_t rdpos, rdlen;  // next byte to take, and number of bytes read into rdbuf
-size_t rdclean;       // no CR, NUL or Ctrl-Z stands in rdbuf from rdpos up to this index
-bool rdend;           // the file has ended: its end, a Ctrl-Z byte or a read error
-bool rderr;           // the file could not be read to its end
+reader rd;                       // the reader over fps; opensource, source
+bool rderr;                      // fps could not be read to its end
 
 // A line that cannot be used where it stands in rdbuf is put together here.
 uint8_t linebuf[INBUFSZ];
 
-// Reads the next block of fps into rdbuf from its start. Returns false, with rdend set (and
-// rderr on a read error), when the file has nothing more.
-bool refill() {
-  rdpos = rdclean = rdlen = 0;
-  if (rdend) return false;
-  rdlen = readstream(fps, rdbuf, RDBLOCK);
-  if (rdlen == 0) {
-    rdend = true;
-    rderr = readfailed(fps);
-  }
-  return rdlen != 0;
-}
-
-// Whether the reader must handle byte c itself rather than copy it.
-inline bool special(uint8_t c) { return c == '\r' || c == 0 || c == CTRLZ; }
-
-// Finds how far from rdpos the block holds none of the bytes that need handling.
-void scanclean() {
-  const uint8_t *p = rdbuf + rdpos;
-  size_t c = rdlen - rdpos;
-  for (int b : {int('\r'), 0, int(CTRLZ)})
-    if (const void *h = std::memchr(p, b, c)) c = size_t(static_cast<const uint8_t *>(h) - p);
-  rdclean = rdpos + c;
-}
-
-// Ends the file where the reader stands: nothing after it is read.
-void endfile() {
-  rdend = true;
-  rdpos = rdlen;
-}
-
-// After a NUL: passes over the rest of the physical line, up to and including its line feed, or
-// up to a Ctrl-Z, which ends the file.
-void skipline() {
-  while (rdpos < rdlen || refill()) {
-    const uint8_t *q = rdbuf + rdpos;
-    const uint8_t *nl = static_cast<const uint8_t *>(std::memchr(q, '\n', rdlen - rdpos));
-    size_t span = nl ? size_t(nl - q) : rdlen - rdpos;
-    if (std::memchr(q, CTRLZ, span)) {
-      endfile();
-      return;
-    }
-    rdpos += span;
-    if (nl) {
-      ++rdpos;
-      return;
-    }
-  }
-}
-
-// Results of piece: the line goes on in the next piece, or it is complete.
-enum { PIECE_MORE, PIECE_DONE };
-
-// Adds the next piece of the line to linebuf at n: the plain bytes up to the line feed, in one
-// copy, then the byte that stopped them. The line is complete with its line feed, with LINEMAX
-// characters, after a NUL (the rest of its physical line passed over), at a Ctrl-Z and at the end
-// of the file; a CR is dropped and the end of the block refills it. Sets any when the line has
-// something to deliver, even if only its line feed.
-int piece(int &n, bool &any) {
-  if (rdpos == rdlen && !refill()) return PIECE_DONE;
-  if (rdpos >= rdclean) scanclean();
-  const uint8_t *p = rdbuf + rdpos;
-  size_t lim = std::min(rdclean - rdpos, size_t(LINEMAX - n));
-  const uint8_t *lf = static_cast<const uint8_t *>(std::memchr(p, '\n', lim));
-  size_t k = lf ? size_t(lf - p) : lim;
-  std::memcpy(linebuf + n, p, k);
-  n += int(k);
-  rdpos += k;
-  if (k) any = true;
-  if (lf) {
-    linebuf[n++] = '\n';
-    ++rdpos;
-    any = true;
-    return PIECE_DONE;
-  }
-  if (n >= LINEMAX) return PIECE_DONE;
-  if (rdpos == rdlen || !special(rdbuf[rdpos])) return PIECE_MORE;
-  uint8_t c = rdbuf[rdpos++];
-  if (c == '\r') return PIECE_MORE;
-  any = true;
-  if (c == CTRLZ) {
-    endfile();
-    any = n > 0;
-  } else {
-    skipline();  // a NUL ends the line's text
-  }
-  return PIECE_DONE;
-}
-
-// Puts the next line together in linebuf, piece by piece where CR, NUL or Ctrl-Z stand and across
-// the ends of blocks, and points inbuf at it, ended by a line feed and a NUL. Returns false at the
-// end of the file.
-bool readpieces() {
-  int n = 0;
-  bool any = false;
-  while (piece(n, any) == PIECE_MORE) {
-  }
-  if (!any) return false;
-  if (n == 0 || linebuf[n - 1] != '\n') linebuf[n++] = '\n';
-  linebuf[n] = 0;
-  inbuf = linebuf;
-  inbuflen = n;
-  return true;
+// The reader's block source: the next block of fps into rdbuf. Sets rderr on a read error.
+bool fillblock(reader &r) {
+  r.blk = rdbuf;
+  r.len = readstream(fps, rdbuf, RDBLOCK);
+  if (r.len == 0) rderr = readfailed(fps);
+  return r.len != 0;
 }
 
 #ifdef KORLIN_ASAN
@@ -159,26 +57,6 @@ void guardline() {
 #else
 inline void guardline() {}
 #endif
-
-// Reads the next line of the open file: up to and including its line feed, at most 254
-// characters (a longer line comes in pieces); CR bytes are dropped and a Ctrl-Z byte ends the
-// file. A line that arrives without a line feed, the last one of a file or the first piece of a
-// long one, gets one, so every scan ends there. A NUL byte ends the line's text; the rest of its
-// physical line is passed over. A whole line of plain bytes in the block is used where it stands:
-// inbuf points at it. Returns false at the end of the file.
-bool readline() {
-  if (rdpos < rdclean) {
-    const uint8_t *p = rdbuf + rdpos;
-    size_t lim = std::min(rdclean - rdpos, size_t(LINEMAX));
-    if (const void *lf = std::memchr(p, '\n', lim)) {
-      inbuf = rdbuf + rdpos;
-      inbuflen = int(static_cast<const uint8_t *>(lf) - p) + 1;
-      rdpos += size_t(inbuflen);
-      return true;
-    }
-  }
-  return readpieces();
-}
 
 // The source file an argument names: ".asm" appended when its file name has no extension.
 std::string srcname(const char *arg) { return common::inname(arg, ".asm"); }
@@ -218,9 +96,15 @@ bool hostsame(const std::string &a, const std::string &b) {
 // Prints text on the console.
 void con(const std::string &text) { writestream(*fpcon, text.data(), text.size()); }
 
+// The words of the console line of a file that failed: what file, and how it failed.
+enum { FILE_SOURCE, FILE_LISTING, FILE_OBJECT, FILE_KINDS };
+enum { FAIL_OPEN, FAIL_READ, FAIL_WRITE, FAIL_KINDS };
+const char *const filewhat[FILE_KINDS] = {"source file", "listing file", "object file"};
+const char *const failhow[FAIL_KINDS] = {"open", "read", "write"};
+
 // Prints the console line of a file that failed: "WHAT 'NAME' HOW error".
-void fileerror(const char *what, const std::string &name, const char *how) {
-  con(std::string(what) + " '" + name + "' " + how + " error\n");
+void fileerror(int what, const std::string &name, int how) {
+  con(std::string(filewhat[what]) + " '" + name + "' " + failhow[how] + " error\n");
 }
 
 // Creates the listing and, through object(OBJ_OPEN), the object file, named after the first
@@ -233,11 +117,11 @@ bool openoutputs(int argc, char **argv) {
   ofile = common::outname(argv[1], ".s19");
   bool lclob = clobbers(lfile, argc, argv), oclob = !lclob && clobbers(ofile, argc, argv);
   if (!oclob && (lclob || !openoutput(lfile, fpl))) {
-    fileerror("listing file", lfile, "open");
+    fileerror(FILE_LISTING, lfile, FAIL_OPEN);
     return false;
   }
   if (oclob || !object(OBJ_OPEN)) {
-    fileerror("object file", ofile, "open");
+    fileerror(FILE_OBJECT, ofile, FAIL_OPEN);
     closestream(fpl);
     return false;
   }
@@ -250,9 +134,9 @@ bool openoutputs(int argc, char **argv) {
 bool opensource(const char *arg) {
   sfile = srcname(arg);
   bool ok = fio->opensource(sfile, fps);
-  rdpos = rdlen = rdclean = 0;
-  rdend = rderr = false;
-  if (!ok) fileerror("source file", sfile, "open");
+  readerstart(rd, rdbuf, 0, linebuf, fillblock);
+  rderr = false;
+  if (!ok) fileerror(FILE_SOURCE, sfile, FAIL_OPEN);
   return ok;
 }
 
@@ -272,12 +156,14 @@ int source(int sel, int argc, char **argv) {
   }
   if (sel != SRC_NEXT) return SRC_END;
   for (;;) {
-    if (readline()) {
+    const uint8_t *line;
+    if (readline(rd, &line, &inbuflen)) {
+      inbuf = const_cast<uint8_t *>(line);  // in rdbuf or linebuf, both the driver's own
       guardline();
       return SRC_LINE;
     }
     if (rderr) {
-      fileerror("source file", sfile, "read");
+      fileerror(FILE_SOURCE, sfile, FAIL_READ);
       return SRC_FAIL;
     }
     closestream(fps);
@@ -450,13 +336,13 @@ int finish() {
   bool objok = object(OBJ_CLOSE);
   symbollist();
   char buf[48];
-  int len = std::snprintf(buf, sizeof buf, "Total errors=%" PRIu64 "\n", errors);
+  int len = std::snprintf(buf, sizeof buf, "%s%" PRIu64 "\n", ERRORTOTAL, errors);
   listwrite(buf, size_t(len));
   writestream(*fpcon, buf, size_t(len));
   listflush();
   bool lstok = closestream(fpl);
-  if (!lstok) fileerror("listing file", lfile, "write");
-  if (!objok) fileerror("object file", ofile, "write");
+  if (!lstok) fileerror(FILE_LISTING, lfile, FAIL_WRITE);
+  if (!objok) fileerror(FILE_OBJECT, ofile, FAIL_WRITE);
   if (!lstok || !objok) return STATUS_FAIL;
   return errors > STATUS_MAX ? STATUS_MAX : int(errors);
 }
@@ -522,6 +408,22 @@ bool closestream(stream &s) {
   return ok;
 }
 
+inline namespace formats {
+
+bool readfailure(const char *s, size_t n) {
+  const std::string line(s, n);
+  for (const char *w : filewhat)
+    for (const char *h : failhow) {
+      const std::string head = std::string(w) + " '", tail = std::string("' ") + h + " error";
+      if (n >= head.size() + tail.size() && line.compare(0, head.size(), head) == 0 &&
+          line.compare(n - tail.size(), tail.size(), tail) == 0)
+        return true;
+    }
+  return false;
+}
+
+}  // namespace formats
+
 int run(int argc, char **argv, stream &console, const fileio &io) {
   reset();
   stream *was = fpcon;
@@ -539,5 +441,13 @@ int run(int argc, char **argv, FILE *console, const fileio &io) {
   return status;
 }
 
+
+inline namespace formats {
+
+int hostrun(int argc, char **argv, std::FILE *con) { return run(argc, argv, con); }
+
+const std::string &objectname() { return ofile; }
+
+}  // namespace formats
 
 }  // namespace korlin

@@ -104,4 +104,32 @@ uint16_t expr() {
   return acc;
 }
 
+inline namespace formats {
+
+bool termvalue(const char *p, size_t n, uint16_t &v) {
+  const bool number = n > 0 && (p[0] == '$' || p[0] == '%' || p[0] == '\'' || chis(uint8_t(p[0]), CH_DEC));
+  if (!number || n > size_t(LINEMAX - 1) || std::memchr(p, '\n', n)) return false;
+  // The term as a line of its own, with the line feed and the slack every line has behind it.
+  uint8_t line[INBUFSZ] = {};
+  std::memcpy(line, p, n);
+  line[n] = '\n';
+  uint8_t *const saved = inbuf;
+  const int savedlen = inbuflen, savedptr = inbufptr, savedpass = pass;
+  const uint64_t savedmaxln = maxln;
+  inbuf = line;
+  inbuflen = int(n) + 1;
+  inbufptr = 0;
+  pass = 1;  // errors are reported in pass 2 only: none here
+  v = expr();
+  const bool whole = inbufptr == int(n);
+  inbuf = saved;
+  inbuflen = savedlen;
+  inbufptr = savedptr;
+  pass = savedpass;
+  maxln = savedmaxln;
+  return whole;
+}
+
+}  // namespace formats
+
 }  // namespace korlin

@@ -225,6 +225,8 @@ uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot) {
   }
 }
 
+inline namespace formats {
+
 bool psudrow(int r, const char **name, uint8_t *code) {
   if (r < 0 || r >= NPSUD) return false;
   *name = psudtbl[r].name;
@@ -241,6 +243,47 @@ bool opcrow(int r, const char **name, uint8_t *n, uint8_t *b1, uint8_t *b2, uint
   *cls = opctbl[r].cls;
   return true;
 }
+
+int opcodeforms(int r, const char **name, opform *out) {
+  const char *nm;
+  uint8_t n, b1, b2, cls;
+  if (!opcrow(r, &nm, &n, &b1, &b2, &cls)) return -1;
+  *name = nm;
+  // Two bytes are a page prefix and an opcode, except psha and pula, which are pshs a and puls a
+  // written as one operation.
+  if (n == 2 && b1 != 0x10 && b1 != 0x11) return 0;
+  const uint8_t page = n == 2 ? uint8_t(b1 - 0x0F) : 0, op = n == 2 ? b2 : b1;
+  int k = 0;
+  const auto put = [&](uint8_t code, uint8_t form) { out[k++] = {page, code, form}; };
+  const auto memory = [&](const modebits &modes, bool direct) {
+    if (direct) put(uint8_t(op | modes.direct), OF_DIR);
+    put(uint8_t(op | modes.indexed), OF_IDX);
+    if (direct) put(uint8_t(op | modes.extended), OF_EXT);
+  };
+  switch (cls) {
+    case C_INHERENT: put(op, OF_INH); break;
+    case C_ACC8:
+      put(op, OF_IMM8);
+      memory(dualmode, true);
+      break;
+    case C_REG16:
+      put(op, OF_IMM16);
+      memory(dualmode, true);
+      break;
+    case C_SINGLE: memory(snglmode, true); break;
+    case C_STORE: memory(stormode, true); break;
+    case C_LEA: memory(leamode, false); break;
+    case C_BRANCH: put(op, OF_REL8); break;
+    case C_LBRANCH: put(op, OF_REL16); break;
+    case C_PUSHPULL: put(op, OF_REGLIST); break;
+    case C_TFREXG: put(op, OF_PAIR); break;
+    case C_CCIMM: put(op, OF_IMM8); break;
+    default: break;
+  }
+  return k;
+}
+
+}  // namespace formats
 
 int getlabel() {
   std::memset(label, 0, sizeof label);

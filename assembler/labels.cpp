@@ -101,7 +101,7 @@ void setlabval(int slot, uint16_t v) {
 
 void symbollist() {
   if (labord.empty()) return;
-  std::string out = "\nSYMBOL TABLE\n\n";
+  std::string out = std::string("\n") + SYMBOLHEAD + "\n\n";
   int c = 0;
   for (uint32_t slot : labord) {
     const labslot &s = labtbl[slot];
@@ -128,9 +128,30 @@ void symbollist() {
   }
   out += '\n';
   char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "\nTotal symbol=%zu\n", labord.size());
+  int n = std::snprintf(buf, sizeof buf, "\n%s%zu\n", SYMBOLTOTAL, labord.size());
   out.append(buf, size_t(n));
   listwrite(out.data(), out.size());
 }
+
+inline namespace formats {
+
+bool labelentry(const char *key, size_t n, uint16_t *value, uint64_t *defln) {
+  if (n > size_t(LABLEN)) return false;
+  char saved[sizeof label];
+  const int slot = labelptr;
+  std::memcpy(saved, label, sizeof label);
+  std::memset(label, 0, sizeof label);
+  std::memcpy(label, key, n);
+  const bool found = srchlabel();
+  if (found) {
+    *value = labval(labelptr);
+    *defln = labdef(labelptr);
+  }
+  std::memcpy(label, saved, sizeof label);
+  labelptr = slot;
+  return found;
+}
+
+}  // namespace formats
 
 }  // namespace korlin

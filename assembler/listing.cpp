@@ -22,7 +22,9 @@ constexpr int LNDIGITS = 5, LNMAX = 20;  // a 64-bit line number has at most 20 
 constexpr int OBJBYTES = 6, OBJCOLW = 2 * OBJBYTES;
 constexpr int HEADW = 1 + 4 + 1 + OBJCOLW + 1;  // what follows the line number in the head
 constexpr int VALCOL = 6, VALGAP = HEADW - VALCOL - 4;
-constexpr int CONTW = 6 + 4 + 1 + OBJCOLW + 2;  // a continuation line: blanks, address, bytes, CR LF
+constexpr int ADDRAT = 1, OBJAT = ADDRAT + 4 + 1;  // where the address and the object column start
+constexpr int CONTADDR = 6;  // a continuation line: CONTADDR blanks, the address, a blank, the bytes
+constexpr int CONTW = CONTADDR + 4 + 1 + OBJCOLW + 2;  // ... and CR LF
 // The columns of the text: label at 0, operation at OPCOL, operand at OPERANDCOL, comment at
 // COMMENTCOL (NOOPERANDCOL, one before, closes a line that has no operand column), each pushed
 // right by a longer field before it. Padding lays down PADRUN blanks at once, enough to reach
@@ -266,13 +268,55 @@ void listline(int n) {
   format(n);
   p = putcrlf(p + listptr);
   while (i < objbufptr) {
-    std::memset(p, ' ', 6);
-    p = put4x(p + 6, uint16_t(lc + i));
+    std::memset(p, ' ', CONTADDR);
+    p = put4x(p + CONTADDR, uint16_t(lc + i));
     *p++ = ' ';
     i = objcolumn(p, i);
     p = putcrlf(p + OBJCOLW);
   }
   lout.add(size_t(p - start));
 }
+
+inline namespace formats {
+
+listentry listentryof(const char *s, size_t n) {
+  listentry e{LS_OTHER, 0, 0, 0, 0, uint32_t(n)};
+  auto hex = [&](size_t at) { return at < n && chis(uint8_t(s[at]), CH_HEX); };
+  auto hex4 = [&](size_t at) {
+    if (!(hex(at) && hex(at + 1) && hex(at + 2) && hex(at + 3))) return false;
+    e.addr = 0;
+    for (size_t k = at; k < at + 4; ++k) e.addr = uint16_t(e.addr << 4 | chdigit[uint8_t(s[k])]);
+    return true;
+  };
+  auto objcol = [&](size_t at) {
+    size_t k = at;
+    while (k - at < size_t(OBJCOLW) && hex(k)) ++k;
+    e.bytes = uint32_t(at);
+    e.nbytes = uint32_t(k - at);
+  };
+  size_t d = 0;
+  uint64_t lnum = 0;
+  for (; d < n && chis(uint8_t(s[d]), CH_DEC); ++d)
+    if (d < size_t(LNMAX)) lnum = lnum * 10 + uint64_t(s[d] - '0');
+  if (d == 0) {
+    if (n >= size_t(CONTADDR) + 4 && std::count(s, s + CONTADDR, ' ') == CONTADDR && hex4(CONTADDR)) {
+      e.kind = LS_MORE;
+      objcol(CONTADDR + 5);
+    }
+    return e;
+  }
+  if (d < size_t(LNDIGITS) || (d < n && s[d] != ' ')) return e;
+  e.ln = lnum;
+  e.text = uint32_t(std::min(n, d + HEADW));
+  if (n < d + HEADW) e.kind = LS_COMMENT;
+  else if (hex4(d + ADDRAT)) {
+    e.kind = LS_CODE;
+    objcol(d + OBJAT);
+  } else if (hex4(d + VALCOL)) e.kind = LS_VALUE;
+  else e.kind = LS_COMMENT;
+  return e;
+}
+
+}  // namespace formats
 
 }  // namespace korlin

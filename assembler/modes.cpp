@@ -10,15 +10,16 @@ namespace korlin {
 namespace {
 
 // The register table: every register name of register lists, register pairs and indexed
-// operands. Columns: name, transfer/exchange code, push/pull bit, index-register code.
+// operands, in the order editors offer them. Columns: name, transfer/exchange code, push/pull
+// bits, index-register code.
 // clang-format off
 constexpr regrow regtbl[] = {
     {"a",   0x08,  0x02, NOIDX},   {"b",  0x09, 0x04, NOIDX},
-    {"cc",  0x0A,  0x01, NOIDX},   {"dp", 0x0B, 0x08, NOIDX},
+    {"d",   0x00,  0x06, NOIDX},
     {"x",   0x01,  0x10, IDX_X},   {"y",  0x02, 0x20, IDX_Y},
     {"u",   0x03,  0x40, IDX_U},   {"s",  0x04, 0x40, IDX_S},
-    {"d",   0x00,  0x06, NOIDX},   {"pc", 0x05, 0x80, NOIDX},
-    {"pcr", NOTFR, 0x00, IDX_PCR},
+    {"pc",  0x05,  0x80, NOIDX},   {"pcr", NOTFR, 0x00, IDX_PCR},
+    {"cc",  0x0A,  0x01, NOIDX},   {"dp", 0x0B, 0x08, NOIDX},
 };
 // clang-format on
 constexpr int NREG = sizeof regtbl / sizeof regtbl[0];
@@ -217,5 +218,16 @@ void bldaddr(int i, const modebits &mt) {
     else regoffset(i);
   }
 }
+
+inline namespace formats {
+bool registerrow(int r, const char **name, uint8_t *tfr, uint8_t *stk, uint8_t *idx) {
+  if (r < 0 || r >= NREG) return false;
+  *name = regtbl[r].name;
+  *tfr = regtbl[r].tfr;
+  *stk = regtbl[r].stk;
+  *idx = regtbl[r].idx;
+  return true;
+}
+}  // namespace formats
 
 }  // namespace korlin

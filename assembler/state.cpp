@@ -134,14 +134,56 @@ const char *const errmsg[E_COUNT] = {
     "Register size mismatch",   // E_REGSIZE
 };
 
+namespace {
+// The error line's words around its line number and its message.
+constexpr char ERRHEAD[] = "Line ", ERRMID[] = ":error ";
+constexpr size_t LNDIGITSMAX = 20;  // a 64-bit line number has at most 20 digits
+}  // namespace
+
+// The field of its line that each message concerns, in the order of the error numbers.
+const uint8_t errfield[E_COUNT] = {
+    F_OPERAND,    // E_SYNTAX
+    F_LABEL,      // E_REDEF
+    F_OPERATION,  // E_NOLABEL
+    F_OPERAND,    // E_UNDEF
+    F_OPERAND,    // E_RANGE
+    F_OPERAND,    // E_FWDREF
+    F_OPERATION,  // E_OPCODE
+    F_OPERAND,    // E_REGSIZE
+};
+
 void error(int num) {
   if (pass == 1) return;
   ++errors;
   if (num == E_FWDREF) fwdrefseen = true;
   char buf[96];
-  int n = std::snprintf(buf, sizeof buf, "Line %" PRIu64 ":error %s\n", ln, errmsg[num]);
+  int n = std::snprintf(buf, sizeof buf, "%s%" PRIu64 "%s%s\n", ERRHEAD, ln, ERRMID, errmsg[num]);
   writestream(*fpcon, buf, size_t(n));
   listerror(buf, n);
 }
+
+inline namespace formats {
+
+bool readerror(const char *s, size_t n, uint64_t &lnum, size_t &text) {
+  const size_t head = sizeof ERRHEAD - 1, mid = sizeof ERRMID - 1;
+  if (n < head || std::memcmp(s, ERRHEAD, head) != 0) return false;
+  size_t d = head;
+  uint64_t v = 0;
+  while (d < n && d - head < LNDIGITSMAX && chis(uint8_t(s[d]), CH_DEC)) v = v * 10 + uint64_t(s[d++] - '0');
+  if (d == head || n - d < mid || std::memcmp(s + d, ERRMID, mid) != 0) return false;
+  lnum = v;
+  text = d + mid;
+  return true;
+}
+
+int errorcode(const char *s, size_t n) {
+  for (int e = 0; e < E_COUNT; ++e)
+    if (std::strlen(errmsg[e]) == n && std::memcmp(errmsg[e], s, n) == 0) return e;
+  return -1;
+}
+
+uint8_t errorfield(int code) { return code >= 0 && code < E_COUNT ? errfield[code] : uint8_t(F_NONE); }
+
+}  // namespace formats
 
 }  // namespace korlin

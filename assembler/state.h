@@ -10,18 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "formats.h"
+
 namespace korlin {
 
-// Capacities.
-// A line takes at most LINEMAX bytes of its physical line: 253 characters and the line feed, or,
-// of a longer physical line, a piece of 254 characters, to which the reader adds a line feed.
-constexpr int LINEMAX = 254;
-constexpr int INBUFSZ = 264;   // a line, the line feed it may get, the terminator, SLACK
+// Capacities (those of a source line are in formats.h).
 constexpr int LISTMAX = 253;   // characters of columnised text in a listing line
 constexpr int OBJMAX = 512;    // object bytes of one line (fcc strings can fill a whole line)
-constexpr int SLACK = 8;       // bytes readable past the end of a line, for copyword
 constexpr int DATAMAX = 64;    // bytes that fcb and fdb produce at most
-constexpr int LABLEN = 8;      // significant characters of a label
 constexpr uint64_t UNDEFLN = UINT64_MAX;  // forward-reference mark of an undefined label
 
 // Exit statuses besides the error count.
@@ -30,23 +26,7 @@ constexpr int STATUS_FAIL = 1;   // the run stopped: no argument, or a file not 
                                  // written
 constexpr int STATUS_MAX = 255;  // the error count is capped here: hosts keep 8 bits of it
 
-// Instruction classes: the class column of the instruction table, the result of srchopc; the
-// class selects the operand encoder.
-enum : int {
-  C_UNKNOWN = -1,  // the operation is not in the table
-  C_PSEUDO = 0,    // pseudo-operation, told apart by psudcls
-  C_INHERENT,      // no operand: the table bytes are the whole instruction
-  C_ACC8,          // 8-bit accumulator memory operations, with an 8-bit immediate form (lda)
-  C_REG16,         // 16-bit register memory operations, with a 16-bit immediate form (ldx)
-  C_SINGLE,        // single-operand memory operations, no immediate form (clr)
-  C_BRANCH,        // short branches, 8-bit offset (bra)
-  C_STORE,         // stores and jsr, no immediate form (sta)
-  C_LEA,           // load effective address, indexed forms only (leax)
-  C_PUSHPULL,      // push and pull with a register list (pshs)
-  C_TFREXG,        // transfer and exchange with a register pair (tfr)
-  C_LBRANCH,       // long branches, 16-bit offset (lbra)
-  C_CCIMM,         // condition-code immediate operations (andcc)
-};
+// The instruction classes (C_) are in formats.h.
 
 // Pseudo-op codes: the value of psudcls, the byte of a C_PSEUDO entry of the instruction table.
 enum : uint8_t {
@@ -111,8 +91,8 @@ enum : int {
   M_ADR, M_ADRIDX,                          // expression, expression ,R
 };
 
-// Index-register codes, the value of idx; times 20 hex they are the register bits of a postbyte.
-enum : uint8_t { IDX_X, IDX_Y, IDX_U, IDX_S, IDX_PCR };
+// The index-register codes (IDX_, formats.h) are the values of idx; times 20 hex they are the
+// register bits of a postbyte.
 
 // The indirect bit of an indexed postbyte, the value of indirflg inside "[ ]".
 constexpr uint8_t INDIRBIT = 0x10;
@@ -358,15 +338,6 @@ inline void eoctest(uint8_t c) {
 // the 2^bits slots, the slot of a key being the top bits of key times multiplier, and fills slot[]
 // with the key's index + 1 (0 where no key goes). A name table found through it costs one probe.
 uint64_t perfecthash(const uint64_t *keys, int n, int bits, uint8_t *slot);
-// Row r of the machine instructions' table, for readers outside the assembler (the simulator's
-// disassembler): its mnemonic, byte count, bytes and class into the arguments. Returns false,
-// changing nothing, when r is not a row.
-bool opcrow(int r, const char **name, uint8_t *n, uint8_t *b1, uint8_t *b2, uint8_t *cls);
-// Row r of the pseudo-operations' table, for readers outside the assembler (the language server):
-// its name and pseudo-op code into the arguments. Returns false, changing nothing, when r is not a
-// row.
-bool psudrow(int r, const char **name, uint8_t *code);
-
 // One register as operands name it. The register table (regtbl) has a row for each name that a
 // register list, a register pair or an indexed operand can hold.
 struct regrow {
@@ -375,7 +346,6 @@ struct regrow {
   uint8_t stk;       // push/pull bit
   uint8_t idx;       // index-register code (IDX_), NOIDX for a register that is none
 };
-enum : uint8_t { NOTFR = 0xFF, NOIDX = 0xFF, TFR8 = 0x08 };
 // Reads a run of letters at the cursor and returns the register of that name (matched without
 // regard to case), or nullptr. No letter: the cursor stays. Otherwise it ends after the letters,
 // also for a name that is no register; a run longer than 8 letters names nothing.

@@ -5,21 +5,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "memfiles.h"
 #include "names.h"
-#include "state.h"
 #include "text.h"
 
 namespace korlinlsp {
-
-namespace {
-
-constexpr char CTRLZ = 0x1A;  // ends korlin's reading of a source
-
-}  // namespace
 
 // Error lines, comment lines and the symbol table carry nothing.
 void listingentries(const std::string &lst, asmresult &r) {
@@ -31,43 +23,21 @@ void listingentries(const std::string &lst, asmresult &r) {
     size_t n = e - i;
     if (n && s[n - 1] == '\r') --n;
     i = e + 1;
-    if (n == 12 && std::memcmp(s, "SYMBOL TABLE", 12) == 0) break;
-    size_t d = 0;
-    uint64_t ln = 0;
-    while (d < n && s[d] >= '0' && s[d] <= '9' && d < 20) ln = ln * 10 + uint64_t(s[d++] - '0');
-    auto hex4 = [&](size_t at, uint16_t &v) {
-      if (at + 4 > n) return false;
-      v = 0;
-      for (size_t k = at; k < at + 4; ++k) {
-        int x = korlin::chis(uint8_t(s[k]), korlin::CH_HEX) ? korlin::chdigit[uint8_t(s[k])] : -1;
-        if (x < 0) return false;
-        v = uint16_t(v << 4 | x);
-      }
-      return true;
-    };
-    auto bytes = [&](size_t at) {
-      std::string b;
-      for (size_t k = at; k < at + 12 && k < n && s[k] != ' '; ++k) b += s[k];
-      return b;
-    };
-    if (d == 0 && n >= 11 && std::memcmp(s, "      ", 6) == 0 && last) {
-      uint16_t a;
-      if (hex4(6, a)) last->bytes += bytes(11);  // a continuation line
+    if (n == std::strlen(korlin::SYMBOLHEAD) && std::memcmp(s, korlin::SYMBOLHEAD, n) == 0) break;
+    const listentry le = listentryof(s, n);
+    if (le.kind == LS_MORE) {
+      if (last) last->bytes.append(s + le.bytes, le.nbytes);
       continue;
     }
     last = nullptr;
-    if (d < 5 || d >= n || s[d] != ' ' || ln >= r.listing.size()) continue;
-    listinfo li;
-    if (hex4(d + 1, li.addr)) {
-      li.present = true;
-      li.bytes = bytes(d + 6);
-    } else if (hex4(d + 6, li.addr)) {
-      li.present = li.value = true;
-    }
-    if (li.present) {
-      r.listing[ln] = li;
-      last = &r.listing[ln];
-    }
+    if ((le.kind != LS_CODE && le.kind != LS_VALUE) || le.ln >= r.listing.size()) continue;
+    listinfo &li = r.listing[le.ln];
+    li = listinfo{};
+    li.present = true;
+    li.value = le.kind == LS_VALUE;
+    li.addr = le.addr;
+    li.bytes.assign(s + le.bytes, le.nbytes);
+    last = &li;
   }
 }
 
@@ -95,13 +65,9 @@ void findnames(asmresult &r) {
 
 // The labels' values and definition lines from korlin's label table, for every name in r.occ.
 void labels(asmresult &r) {
-  for (const occurrence &o : r.occ) {
-    if (r.labels.count(o.key)) continue;
-    std::memset(korlin::label, 0, sizeof korlin::label);
-    std::memcpy(korlin::label, o.key.data(), o.key.size());
-    if (!korlin::srchlabel()) continue;
-    r.labels[o.key] = {korlin::labval(korlin::labelptr), korlin::labdef(korlin::labelptr)};
-  }
+  labinfo l;
+  for (const occurrence &o : r.occ)
+    if (!r.labels.count(o.key) && labelentry(o.key.data(), o.key.size(), &l.value, &l.defln)) r.labels[o.key] = l;
 }
 
 }  // namespace
@@ -110,32 +76,8 @@ void linerange(const srcfile &f, uint32_t k, uint32_t &from, uint32_t &to) {
   from = f.lines[k];
   uint32_t lim = k + 1 < f.lines.size() ? f.lines[k + 1] : uint32_t(f.text.size());
   to = from;
-  while (to < lim && f.text[to] != '\n' && f.text[to] != CTRLZ) ++to;
+  while (to < lim && f.text[to] != '\n' && f.text[to] != char(CTRLZ)) ++to;
   while (to > from && f.text[to - 1] == '\r') --to;
-}
-
-bool termvalue(const char *p, uint32_t n, uint16_t &v) {
-  const bool number = n > 0 && (p[0] == '$' || p[0] == '%' || p[0] == '\'' || korlin::chis(uint8_t(p[0]), korlin::CH_DEC));
-  if (!number || n > uint32_t(korlin::LINEMAX - 1) || std::memchr(p, '\n', n)) return false;
-  // The term as a line of its own, with the line feed and the slack every line has behind it.
-  uint8_t line[korlin::INBUFSZ] = {};
-  std::memcpy(line, p, n);
-  line[n] = '\n';
-  uint8_t *const inbuf = korlin::inbuf;
-  const int inbuflen = korlin::inbuflen, inbufptr = korlin::inbufptr, pass = korlin::pass;
-  const uint64_t maxln = korlin::maxln;
-  korlin::inbuf = line;
-  korlin::inbuflen = int(n) + 1;
-  korlin::inbufptr = 0;
-  korlin::pass = 1;  // errors are reported in pass 2 only: none here
-  v = korlin::expr();
-  const bool whole = korlin::inbufptr == int(n);
-  korlin::inbuf = inbuf;
-  korlin::inbuflen = inbuflen;
-  korlin::inbufptr = inbufptr;
-  korlin::pass = pass;
-  korlin::maxln = maxln;
-  return whole;
 }
 
 bool locateline(const asmresult &r, uint64_t ln, uint32_t &file, uint32_t &line) {
@@ -189,21 +131,15 @@ asmresult assemble(const program &p, const textsource &src, bool outputs) {
   for (size_t i = 0; i < r.console.size();) {
     size_t e = r.console.find('\n', i);
     if (e == std::string::npos) e = r.console.size();
-    std::string line = r.console.substr(i, e - i);
+    const char *line = r.console.data() + i;
+    const size_t n = e - i;
     i = e + 1;
-    uint64_t n = 0;
-    size_t d = 5;
-    if (line.compare(0, 5, "Line ") == 0) {
-      while (d < line.size() && line[d] >= '0' && line[d] <= '9' && d < 25)
-        n = n * 10 + uint64_t(line[d++] - '0');
-      if (d > 5 && line.compare(d, 7, ":error ") == 0) {
-        r.errors.push_back({n, line.substr(d + 7)});
-        continue;
-      }
-    }
-    if (line.find(" open error") != std::string::npos || line.find(" read error") != std::string::npos ||
-        line.find(" write error") != std::string::npos)
-      r.fails.push_back(line);
+    uint64_t ln;
+    size_t text;
+    if (readerror(line, n, ln, text))
+      r.errors.push_back({ln, std::string(line + text, n - text), errorcode(line + text, n - text)});
+    else if (readfailure(line, n))
+      r.fails.emplace_back(line, n);
   }
   r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   return r;

@@ -47,10 +47,11 @@ struct labinfo {
   uint64_t defln;  // korlin's line of the definition
 };
 
-// A korlin error line: the line it concerns and its message text.
+// A korlin error line: the line it concerns, its message text and its error code (errorcode).
 struct asmerror {
   uint64_t ln;
   std::string text;
+  int code;
 };
 
 struct asmresult {
@@ -81,11 +82,6 @@ uint64_t sourcefiles(const program &p, const textsource &src, asmresult &r);
 // Reads the listing text lst into r.listing (sized for every line of r.files): each line's
 // address and bytes, or the value of an equ or set line; continuation lines add their bytes.
 void listingentries(const std::string &lst, asmresult &r);
-
-// The value that korlin's expression reader gives the term of n bytes at p, a number or a character
-// constant ("13", "$0D", "%1101", "'A"), into v; false when p holds no such term, whole. Reads and
-// changes none of the assembly state that a run leaves (the label table included).
-bool termvalue(const char *p, uint32_t n, uint16_t &v);
 
 // The file index and reader-line index (from 0) of korlin's line ln, false when no file holds it.
 bool locateline(const asmresult &r, uint64_t ln, uint32_t &file, uint32_t &line);

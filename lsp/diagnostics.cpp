@@ -16,33 +16,13 @@
 
 namespace korlinlsp {
 
-// The field of a line that each korlin message concerns; F_NONE: the whole line.
-constexpr uint8_t F_NONE = 0xFF;
-struct errfield {
-  int err;  // E_ code
-  uint8_t field;
-};
-// clang-format off
-constexpr errfield errfields[] = {
-    {korlin::E_SYNTAX, F_OPERAND},    {korlin::E_REDEF, F_LABEL},
-    {korlin::E_NOLABEL, F_OPERATION}, {korlin::E_UNDEF, F_OPERAND},
-    {korlin::E_RANGE, F_OPERAND},     {korlin::E_FWDREF, F_OPERAND},
-    {korlin::E_OPCODE, F_OPERATION},  {korlin::E_REGSIZE, F_OPERAND},
-};
-// clang-format on
-
 // The byte range of the field that message text concerns on reader line k of file f (for an
 // undefined label, the first symbol of the operand that names no label), else the whole line.
 void errrange(const asmresult &r, const srcfile &f, uint32_t k, const std::string &text,
               uint32_t &from, uint32_t &to) {
   linerange(f, k, from, to);
-  uint8_t field = F_NONE;
-  int err = -1;
-  for (const errfield &e : errfields)
-    if (text == korlin::errmsg[e.err]) {
-      field = e.field;
-      err = e.err;
-    }
+  const int err = errorcode(text.data(), text.size());
+  const uint8_t field = errorfield(err);
   if (field == F_NONE) return;
   uint32_t a = UINT32_MAX, b = 0;
   for (const part &p : lineparts(f.text.data() + from, to - from)) {

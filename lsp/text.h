@@ -1,18 +1,17 @@
-// What the server knows of a source text without assembling it: where korlin's reader makes its
-// lines, where the editor's lines and columns are, and how a line splits into fields.
+// What the server knows of a source text without assembling it: where the editor's lines and
+// columns are, and the encodings. Where korlin's reader makes its lines and how a line splits into
+// fields are korlin's own (formats.h), taken into this namespace whole.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "formats.h"
+
 namespace korlinlsp {
 
-// Where each line that korlin's reader makes of text starts, as a byte offset: a CR byte is
-// dropped, a Ctrl-Z byte ends the text, a NUL byte ends its line's text (the rest of that physical
-// line is passed over), and a line longer than korlin's LINEMAX bytes comes in pieces, each a
-// line. A line's leading CR bytes are not part of it: it starts at its first other byte.
-std::vector<uint32_t> readerlines(const std::string &text);
+using namespace korlin::formats;
 
 // Editor positions: lines split at line feeds, columns in UTF-16 units (the protocol's default);
 // a CR right before a line feed is part of the line break, not of the line. The text is UTF-8, or,
@@ -53,50 +52,7 @@ std::string utf8of(uint32_t code);
 // its code (Latin-1); else as they are.
 std::string editortext(const std::string &bytes, bool bytewise);
 
-// Kinds of the parts of a line, as the page colours them.
-enum : uint8_t {
-  S_LABEL, S_PUNCT, S_OPERATION, S_PSEUDO, S_UNKNOWN, S_STRING, S_TEXT, S_CHAR, S_NUMBER,
-  S_SYMBOL, S_REGISTER, S_LOCATION, S_OPERATOR, S_PLAIN, S_COMMENT, S_LINECOMMENT, S_IGNORED,
-};
-// Fields of a line, as the listing sets them into columns.
-enum : uint8_t { F_LABEL, F_OPERATION, F_OPERAND, F_COMMENT };
-struct part {
-  uint32_t from, to;  // byte offsets in the line
-  uint8_t style;      // S_ code
-  uint8_t field;      // F_ code
-};
-// The parts of one line of n bytes at p (without its line end), in order: a label from column 1 up
-// to a blank, tab or ":"; after blanks the operation; after blanks the operand, whose form the
-// operation gives (from korlin's instruction table); the rest is comment. A line with "*" or ";" in
-// column 1 is all comment; a NUL ends the text korlin reads.
-std::vector<part> lineparts(const char *p, uint32_t n);
-// The same into out, which is emptied first (for loops over many lines: no allocation a line).
-void lineparts(const char *p, uint32_t n, std::vector<part> &out);
-// The style names of S_ codes, as the page's script names them.
-extern const char *const stylename[S_IGNORED + 1];
-
-// Operand forms of an operation (korlin's class and pseudo-op code give it).
-enum : uint8_t { K_NONE, K_OPERAND, K_REGISTERS, K_STRING, K_TEXT };
-struct opinfo {
-  bool known, pseudo;
-  uint8_t kind;  // K_ code
-  int8_t cls;    // korlin's instruction class (C_ codes), C_UNKNOWN when not known
-};
-// The operation named by the n bytes at p, matched without regard to case.
-opinfo operationof(const char *p, uint32_t n);
-// Every mnemonic and pseudo-operation of korlin's instruction table, in table order, each with its
-// information.
-struct opname {
-  std::string name;
-  opinfo info;
-};
-const std::vector<opname> &operations();
-// The register names an operand may hold, lower case.
-extern const char *const registers[11];
-// Whether the n bytes at p are a register name, matched without regard to case.
-bool isregister(const char *p, uint32_t n);
-
-// A label or symbol name as korlin keeps it: the first 8 characters, upper case.
-std::string labelkey(const char *p, uint32_t n);
+// The register names an operand may hold, lower case, from korlin's register table.
+extern const std::vector<const char *> registers;
 
 }  // namespace korlinlsp

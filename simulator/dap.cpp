@@ -324,11 +324,10 @@ void launchreq(const json &req, const json &args) {
       i = e + 1;
       json body = {{"category", "stderr"}, {"output", latin1(line)}};
       uint64_t ln = 0;
-      size_t d = 5;
-      while (d < line.size() && d < 25 && line[d] >= '0' && line[d] <= '9') ln = ln * 10 + uint64_t(line[d++] - '0');
+      size_t text;
       uint32_t fi, k;
-      if (line.compare(0, 5, "Line ") == 0 && d > 5 && line.compare(d, 7, ":error ") == 0 &&
-          korlinlsp::locateline(ses.prog, ln, fi, k) && fi < ses.edline.size()) {
+      if (korlin::readerror(line.data(), line.size(), ln, text) && korlinlsp::locateline(ses.prog, ln, fi, k) &&
+          fi < ses.edline.size()) {
         body["source"] = sourceof(int(fi));
         body["line"] = lineout(ses.edline[fi][k]);
       }

@@ -3,79 +3,33 @@
 // that names it, so aliases (lsl, bhs, blo) disassemble as their first spelling (asl, bcc, bcs).
 #include "disasm.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 
 #include "optable.h"
-#include "state.h"
+#include "formats.h"
 
 namespace korsim {
 
 namespace {
 
-// How an opcode's operand is written.
-enum : uint8_t {
-  F_NONE,   // undefined opcode
-  F_INH,    // no operand
-  F_IMM8,   // #$XX
-  F_IMM16,  // #$XXXX
-  F_DIR,    // <$XX
-  F_IDX,    // an indexed postbyte
-  F_EXT,    // >$XXXX
-  F_REL8,   // branch target, 8-bit offset
-  F_REL16,  // branch target, 16-bit offset
-  F_PSHS,   // register list on S (bit 6 is U)
-  F_PSHU,   // register list on U (bit 6 is S)
-  F_PAIR,   // tfr/exg register pair
-};
-
 struct disrow {
   const char *name;  // korlin's mnemonic
-  uint8_t form;      // F_ code
+  uint8_t form;      // OF_ code (formats.h)
 };
 
 struct distable {
   disrow row[3][256] = {};
   distable() {
     const char *name;
-    uint8_t n, b1, b2, cls;
-    for (int r = 0; korlin::opcrow(r, &name, &n, &b1, &b2, &cls); ++r) {
-      if (cls == korlin::C_PSEUDO) continue;
-      // Two bytes are a page prefix and an opcode, except psha and pula, which are pshs a and
-      // puls a written as one operation.
-      if (n == 2 && b1 != 0x10 && b1 != 0x11) continue;
-      const int page = n == 2 ? b1 - 0x0F : 0;
-      const uint8_t op = n == 2 ? b2 : b1;
-      const auto put = [&](uint8_t code, uint8_t form) {
-        disrow &d = row[page][code];
-        if (!d.name) d = {name, form};
-      };
-      const auto memory = [&](const korlin::modebits &modes, bool direct, bool extended) {
-        if (direct) put(uint8_t(op | modes.direct), F_DIR);
-        put(uint8_t(op | modes.indexed), F_IDX);
-        if (extended) put(uint8_t(op | modes.extended), F_EXT);
-      };
-      switch (cls) {
-        case korlin::C_INHERENT: put(op, F_INH); break;
-        case korlin::C_ACC8:
-          put(op, F_IMM8);
-          memory(korlin::dualmode, true, true);
-          break;
-        case korlin::C_REG16:
-          put(op, F_IMM16);
-          memory(korlin::dualmode, true, true);
-          break;
-        case korlin::C_SINGLE: memory(korlin::snglmode, true, true); break;
-        case korlin::C_STORE: memory(korlin::stormode, true, true); break;
-        case korlin::C_LEA: memory(korlin::leamode, false, false); break;
-        case korlin::C_BRANCH: put(op, F_REL8); break;
-        case korlin::C_LBRANCH: put(op, F_REL16); break;
-        case korlin::C_PUSHPULL: put(op, op == 0x34 || op == 0x35 ? F_PSHS : F_PSHU); break;
-        case korlin::C_TFREXG: put(op, F_PAIR); break;
-        case korlin::C_CCIMM: put(op, F_IMM8); break;
-        default: break;
+    korlin::opform forms[korlin::OPFORMMAX];
+    for (int r = 0, n; (n = korlin::opcodeforms(r, &name, forms)) >= 0; ++r)
+      for (int i = 0; i < n; ++i) {
+        disrow &d = row[forms[i].page][forms[i].op];
+        if (!d.name) d = {name, forms[i].form};
       }
-    }
   }
 };
 
@@ -84,12 +38,31 @@ const distable &table() {
   return t;
 }
 
-// Transfer/exchange register names by code ("" for the undefined codes).
-const char *const tfrname[16] = {"d", "x", "y", "u", "s", "pc", "", "", "a", "b", "cc", "dp",
-                                 "", "", "", ""};
-// Push/pull register names by postbyte bit, low to high; bit 6 is the other stack.
-const char *const stkname[8] = {"cc", "a", "b", "dp", "x", "y", "", "pc"};
-const char *const idxname[4] = {"x", "y", "u", "s"};
+// The register names by transfer/exchange code ("" for the undefined codes), by push/pull bit
+// (low to high; bit 6 is the other stack) and by index-register code, from korlin's register
+// table.
+struct regnames {
+  const char *tfr[16], *stk[8], *idx[4];
+  regnames() {
+    std::fill(std::begin(tfr), std::end(tfr), "");
+    std::fill(std::begin(stk), std::end(stk), "");
+    const char *name;
+    uint8_t t, k, x;
+    for (int r = 0; korlin::registerrow(r, &name, &t, &k, &x); ++r) {
+      if (t != korlin::NOTFR) tfr[t & 0x0F] = name;
+      if (k && !(k & (k - 1))) {  // one bit: a register of its own in a list
+        int bit = 0;
+        while (!(k >> bit & 1)) ++bit;
+        if (!*stk[bit]) stk[bit] = name;
+      }
+      if (x < 4) idx[x] = name;
+    }
+  }
+};
+const regnames &regs() {
+  static const regnames n;
+  return n;
+}
 
 // Appends to a bounded buffer.
 struct out {
@@ -110,7 +83,7 @@ struct out {
 // The indexed operand of postbyte pb followed by the bytes at x; addr is the address after
 // them (for pcr). Adds the offset bytes taken to len. Returns false for an undefined postbyte.
 bool indexed(out &o, uint8_t pb, const uint8_t *x, uint16_t next, int &len) {
-  const char *r = idxname[(pb >> 5) & 3];
+  const char *r = regs().idx[(pb >> 5) & 3];
   if (!(pb & 0x80)) {
     o.put("%d,%s", int((pb & 0x1F) ^ 0x10) - 0x10, r);
     return true;
@@ -157,31 +130,32 @@ int disasm(uint16_t addr, const uint8_t *code, char *text, size_t size) {
   if (ok) {
     o.put("%s", d.name);
     switch (d.form) {
-      case F_INH: break;
-      case F_IMM8: o.put(" #$%02X", x[0]), len += 1; break;
-      case F_IMM16: o.put(" #$%04X", x[0] << 8 | x[1]), len += 2; break;
-      case F_DIR: o.put(" <$%02X", x[0]), len += 1; break;
-      case F_EXT: o.put(" >$%04X", x[0] << 8 | x[1]), len += 2; break;
-      case F_REL8: o.put(" $%04X", uint16_t(next(1) + int8_t(x[0]))), len += 1; break;
-      case F_REL16: o.put(" $%04X", uint16_t(next(2) + (x[0] << 8 | x[1]))), len += 2; break;
-      case F_IDX:
+      case korlin::OF_INH: break;
+      case korlin::OF_IMM8: o.put(" #$%02X", x[0]), len += 1; break;
+      case korlin::OF_IMM16: o.put(" #$%04X", x[0] << 8 | x[1]), len += 2; break;
+      case korlin::OF_DIR: o.put(" <$%02X", x[0]), len += 1; break;
+      case korlin::OF_EXT: o.put(" >$%04X", x[0] << 8 | x[1]), len += 2; break;
+      case korlin::OF_REL8: o.put(" $%04X", uint16_t(next(1) + int8_t(x[0]))), len += 1; break;
+      case korlin::OF_REL16: o.put(" $%04X", uint16_t(next(2) + (x[0] << 8 | x[1]))), len += 2; break;
+      case korlin::OF_IDX:
         o.put(" ");
         len += 1;
         ok = indexed(o, x[0], x + 1, next(0), len);
         break;
-      case F_PAIR:
+      case korlin::OF_PAIR:
         len += 1;
-        ok = *tfrname[x[0] >> 4] && *tfrname[x[0] & 0x0F];
-        o.put(" %s", tfrname[x[0] >> 4]);
-        o.put(",%s", tfrname[x[0] & 0x0F]);
+        ok = *regs().tfr[x[0] >> 4] && *regs().tfr[x[0] & 0x0F];
+        o.put(" %s", regs().tfr[x[0] >> 4]);
+        o.put(",%s", regs().tfr[x[0] & 0x0F]);
         break;
-      default: {  // F_PSHS, F_PSHU
+      default: {  // OF_REGLIST: on S for pshs and puls, else on U
         len += 1;
+        const bool onS = op == 0x34 || op == 0x35;
         const char *sep = " ";
         for (int bit = 0; bit < 8; ++bit) {
           if (!(x[0] >> bit & 1)) continue;
           o.put("%s", sep);
-          o.put("%s", bit == 6 ? (d.form == F_PSHS ? "u" : "s") : stkname[bit]);
+          o.put("%s", bit == 6 ? (onS ? "u" : "s") : regs().stk[bit]);
           sep = ",";
         }
         break;

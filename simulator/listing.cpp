@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "korsim.h"
-#include "state.h"
+#include "formats.h"
 
 namespace korsim {
 
@@ -16,11 +16,14 @@ std::vector<char> textpool;  // the kept source texts, each NUL-terminated
 uint32_t textat[0x10000];    // 1 + the offset in textpool of the text of each address, 0 for none
 
 struct label {
-  uint64_t key;  // the name as korlin compares it (labkey)
+  uint64_t key;  // the name as korlin compares it (labelcode)
   uint16_t value;
   std::string name;  // as the symbol table shows it
 };
 std::vector<label> labels;
+
+// Whether l starts with head.
+bool startswith(const std::string &l, const char *head) { return l.compare(0, std::strlen(head), head) == 0; }
 
 bool ishex4(const char *p) {
   for (int i = 0; i < 4; ++i)
@@ -28,37 +31,20 @@ bool ishex4(const char *p) {
   return true;
 }
 
-// The key of the label name s[0..n), as korlin's label table has it: its first LABLEN
-// characters, upper case, packed.
-uint64_t labkey(const char *s, size_t n) {
-  const size_t len = n < size_t(korlin::LABLEN) ? n : size_t(korlin::LABLEN);
-  return korlin::pack8(s, int(len), korlin::chupper);
-}
-
-// One line of the source part: "NNNNN AAAA OOOOOOOOOOOO TEXT", a continuation line
-// "      AAAA OOOO", an error line "Line N:error ...", or "NNNNN" lines without an address.
+// One line of the source part: an entry, a continuation line, an error line, or an empty one
+// (listentryof, readerror). Keeps the text of every entry with object bytes by its address.
 // Returns false when it is none of these.
 bool sourcepart(const std::string &l) {
-  if (l.empty() || l.compare(0, 5, "Line ") == 0) return true;
-  size_t d = 0;
-  while (d < l.size() && std::isdigit(uint8_t(l[d]))) ++d;
-  if (d == 0) {  // a continuation line
-    return l.size() >= 10 && l.compare(0, 6, "      ") == 0 && ishex4(l.c_str() + 6);
-  }
-  if (d < 5 || (d < l.size() && l[d] != ' ')) return false;
-  if (l.size() < d + 19) return true;  // a short comment line or an empty one
-  const char *a = l.c_str() + d + 1;
-  if (ishex4(a)) {
-    // An ordinary line: the address and the object column; the text begins at d + 19.
-    const char *obj = a + 5;
-    if (obj[0] != ' ' && std::isxdigit(uint8_t(obj[0]))) {
-      const uint16_t addr = uint16_t(std::stoul(std::string(a, 4), nullptr, 16));
-      std::string text = l.substr(d + 19);
-      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-      textat[addr] = uint32_t(textpool.size() + 1);
-      textpool.insert(textpool.end(), text.begin(), text.end());
-      textpool.push_back(0);
-    }
+  const korlin::listentry e = korlin::listentryof(l.data(), l.size());
+  uint64_t ln;
+  size_t at;
+  if (e.kind == korlin::LS_OTHER) return l.empty() || korlin::readerror(l.data(), l.size(), ln, at);
+  if (e.kind == korlin::LS_CODE && e.nbytes) {
+    std::string text = l.substr(e.text);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    textat[e.addr] = uint32_t(textpool.size() + 1);
+    textpool.insert(textpool.end(), text.begin(), text.end());
+    textpool.push_back(0);
   }
   return true;
 }
@@ -86,15 +72,15 @@ unsigned long readlisting(const uint8_t *data, size_t size) {
     if (l.find('\0') != std::string::npos) return ln;
     switch (part) {
       case SOURCE:
-        if (l == "SYMBOL TABLE")
+        if (l == korlin::SYMBOLHEAD)
           part = SYMBOLS;
-        else if (l.compare(0, 13, "Total errors=") == 0)
+        else if (startswith(l, korlin::ERRORTOTAL))
           part = DONE;  // a program without labels has no symbol table
         else if (!sourcepart(l))
           return ln;
         break;
       case SYMBOLS: {
-        if (l.compare(0, 13, "Total symbol=") == 0) {
+        if (startswith(l, korlin::SYMBOLTOTAL)) {
           part = TOTALS;
           break;
         }
@@ -110,14 +96,14 @@ unsigned long readlisting(const uint8_t *data, size_t size) {
           const size_t s = p;
           while (p < l.size() && l[p] != ' ') ++p;
           if (p == s) return ln;
-          lb.key = labkey(l.c_str() + s, p - s);
+          lb.key = korlin::labelcode(l.c_str() + s, p - s);
           lb.name = l.substr(s, p - s);
           labels.push_back(lb);
         }
         break;
       }
       case TOTALS:
-        if (l.compare(0, 13, "Total errors=") == 0) part = DONE;
+        if (startswith(l, korlin::ERRORTOTAL)) part = DONE;
         break;
       case DONE:
         if (!l.empty()) return ln;
@@ -129,7 +115,7 @@ unsigned long readlisting(const uint8_t *data, size_t size) {
 }
 
 bool findlabel(const char *name, uint16_t *v) {
-  const uint64_t key = labkey(name, std::strlen(name));
+  const uint64_t key = korlin::labelcode(name, std::strlen(name));
   for (const label &lb : labels)
     if (lb.key == key) {
       *v = lb.value;

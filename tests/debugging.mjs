@@ -1,5 +1,5 @@
 // Programs that both debuggers' tests run against the native korsim, the page's
-// (web/test/debug.test.mjs) and korsim --dap's (tests/dap/dap.test.mjs): the README's first
+// (tests/web/debug.test.mjs) and korsim --dap's (tests/dap/dap.test.mjs): the README's first
 // program, a line read and answered over the ACIA, one that never ends, one of every kind of end.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';

@@ -1,13 +1,18 @@
-// The extension's TextMate grammar against the page's split of lines into fields: every line of the
-// files named is tokenized by vscode-textmate (as VS Code does), and each character that the page
-// puts into a field (label, operation, operand, comment) must carry that field's scope.
+// The extension's TextMate grammar against korlin's split of lines into fields: every line of the
+// files named is tokenized by vscode-textmate (as VS Code does), and each character that korlin
+// puts into a field (label, operation, operand, comment; as the tool KORLIN_RULES_TOOL prints
+// them) must carry that field's scope.
 //
-//   node grammar_check.mjs EXTENSION_DIR FILE...    (EXTENSION_DIR with its node_modules)
+//   KORLIN_RULES_TOOL=... node grammar_check.mjs EXTENSION_DIR FILE...    (EXTENSION_DIR with its node_modules)
+import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { lineParts } from '../../web/src/fields.js';
 import { textFiles } from './textfiles.mjs';
+
+// The parts of each editor line of file, [from, to, style, field] in UTF-16 columns.
+const partsOf = (file) =>
+  JSON.parse(execFileSync(process.env.KORLIN_RULES_TOOL, [file], { maxBuffer: 1 << 28 }).toString()).parts;
 
 const [extdir, ...files] = process.argv.slice(2);
 const ext = resolve(extdir);
@@ -33,16 +38,18 @@ function field(scopes) {
 
 let lines = 0, failed = 0;
 for (const { file, text } of textFiles(files)) {
+  const parts = partsOf(file);
   text.split(/\r?\n/).forEach((line, i) => {
     ++lines;
     const want = new Array(line.length).fill(null);
-    for (const p of lineParts(line)) if (p.style !== 'ignored') for (let k = p.from; k < p.to; ++k) want[k] = p.field;
+    for (const [from, to, style, f] of parts[i])
+      if (style !== 'ignored') for (let k = from; k < to && k < line.length; ++k) want[k] = f;
     const got = new Array(line.length).fill('none');
     for (const t of grammar.tokenizeLine(line, tm.INITIAL).tokens)
       for (let k = t.startIndex; k < t.endIndex && k < line.length; ++k) got[k] = field(t.scopes);
     const k = want.findIndex((w, j) => w !== null && w !== got[j]);
     if (k >= 0 && failed++ < 20)
-      console.log(`${file}:${i + 1}:${k + 1}: the grammar gives ${got[k]}, the page ${want[k]}\n  ${JSON.stringify(line)}`);
+      console.log(`${file}:${i + 1}:${k + 1}: the grammar gives ${got[k]}, korlin ${want[k]}\n  ${JSON.stringify(line)}`);
   });
 }
 console.log(`${lines} lines compared, ${failed} differ`);

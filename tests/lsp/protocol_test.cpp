@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <array>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -194,6 +195,33 @@ TEST_F(ProtocolTest, EveryFeatureOnATwoFileProgram) {
   std::set<std::string> files;
   for (const auto &f : fs::recursive_directory_iterator(dir)) files.insert(fs::relative(f.path(), dir).string());
   EXPECT_EQ(files, (std::set<std::string>{"korlin.programs", "lib.asm", "prog.asm", "tmp"}));
+}
+
+// Each error's range is the field korlin says it concerns; for an undefined label, the symbol that
+// names no label, wherever it stands in the operand.
+TEST_F(ProtocolTest, ErrorRangesOnTheirFields) {
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  const std::string one = uri(dir / "one.asm");
+  const char *const text =
+      "DEF     equ     1\n"
+      "        lda     DEF+NOPE\n"
+      "        ldq     #1\n"
+      "        lda     #256\n";
+  c.notify("textDocument/didOpen", {{"textDocument", {{"uri", one}, {"languageId", "korlin"}, {"version", 1}, {"text", text}}}});
+  json d = c.diagnostics(one);
+  std::map<std::string, json> bymessage;
+  for (const json &x : d) bymessage[x["message"]] = x["range"];
+  const struct {
+    const char *message;
+    json range;
+  } cases[] = {
+      {"Undefined label", range(1, 20, 1, 24)},     // NOPE, not DEF
+      {"Unknown opcode", range(2, 8, 2, 11)},       // the operation
+      {"Value out of range", range(3, 17, 3, 20)},  // the operand without its "#"
+  };
+  EXPECT_EQ(d.size(), std::size(cases)) << d;
+  for (const auto &k : cases) EXPECT_EQ(bymessage[k.message], k.range) << k.message;
 }
 
 TEST_F(ProtocolTest, BadInputGetsErrorsOrEmptyAnswers) {

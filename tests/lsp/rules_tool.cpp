@@ -1,6 +1,6 @@
-// Prints, as JSON, what the server makes of a file by its line rules: where korlin's reader starts
-// each line (editor line and UTF-16 column, from 1), and the parts of each editor line (UTF-16
-// offsets), so that rules_check.mjs can hold them against the page's script.
+// Prints, as JSON, what the server makes of a file by korlin's line rules: where korlin's reader
+// starts each line (editor line and UTF-16 column, from 1), and the parts of each editor line
+// (UTF-16 offsets, the style's and the field's names), for the grammar's check (grammar_check.mjs).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
       uint32_t b = positionof(text, starts, from + pt.to).col;
       if (b <= a) continue;  // the later bytes of one character
       out += (f ? "" : ",") + std::string("[") + std::to_string(a) + "," + std::to_string(b) +
-             ",\"" + stylename[pt.style] + "\"," + std::to_string(pt.field) + "]";
+             ",\"" + stylename[pt.style] + "\",\"" + fieldname[pt.field] + "\"]";
       f = false;
     }
     out += "]";

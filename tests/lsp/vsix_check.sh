@@ -7,7 +7,7 @@
 #
 # The first form: the grammar made by korlin-lsp --grammar is the committed one, and colours the
 # fields of every line of the files named and of the corpus (KORLIN_CORPUS, else CORPUS_DIR, where
-# it exists) as the page splits them (grammar_check.mjs); the package made as README.md says
+# it exists) as korlin splits them (grammar_check.mjs); the package made as README.md says
 # (in editors/vscode, with the licence, no dot file, none of the tools); the package for linux-x64
 # made as the package target makes it (cmake/Vsix.cmake), with the server KORLIN_LSP inside; and
 # that package's extension at work in node with its own language client (vscode_check.js). The

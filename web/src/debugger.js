@@ -9,7 +9,7 @@ import { EditorView } from '@codemirror/view';
 import { boardOf, openBoardPanel, settings } from './boardpanel.js';
 import { decode } from './bytes.js';
 import { breakLines, breaksAt, codeKeyAt, codeLineOf, hasCode, setCode, setPcLine, view } from './editor.js';
-import { operations } from './fields.js';
+import { codeLines } from './formats.js';
 import { commitRegister, configureInside, showInside, snapshot } from './inside.js';
 import { hex } from './machine.js';
 import { say } from './status.js';
@@ -52,21 +52,12 @@ let pcFile = null;
 
 // ---- The program, from an assembly.
 
-// Character codes of the listing's columns.
-const BLANK = 32, TAB = 9;
-const digit = (c) => (c >= 48 && c <= 57 ? c - 48 : -1);
-const hexDigit = (c) => (c >= 48 && c <= 57 ? c - 48 : c >= 65 && c <= 70 ? c - 55 : -1);
-const blank = (c) => c === BLANK || c === TAB;
-// Where the source text of a listing line stands after its line number: the address, the bytes'
-// column and a blank.
-const SOURCE = 19;
-const LINE_DIGITS = 5;
 // The 6809's addresses.
 const ADDRESSES = 0x10000;
 
-// The program of run ({ out, sources, places, listing } as assemble gives it). The listing is read
-// line by line, by the character codes of its columns: a 20,000-line program is read while the
-// results are drawn.
+// The program of run ({ out, sources, places, listing } as assemble gives it). The listing's code
+// lines are read by korlin's listing reader in the module, in one call: a 20,000-line program is
+// read while the results are drawn.
 function programOf(run) {
   const { out, sources } = run;
   const p = {
@@ -87,40 +78,25 @@ function programOf(run) {
   if (!out.listing) return p;
   const t = run.listing ?? decode(out.listing.bytes, 'latin1');
   const placed = run.places();
-  let at = 0;
-  for (; at < t.length; ) {
-    let end = t.indexOf('\r\n', at);
-    if (end < 0) end = t.length;
-    if (end - at === 12 && t.startsWith('SYMBOL TABLE', at)) break;
-    // "NNNNN AAAA BB..." : korlin's line number, the address, the first byte.
-    let d = at;
-    let n = 0;
-    for (let v; d < end && (v = digit(t.charCodeAt(d))) >= 0; ++d) n = n * 10 + v;
-    let addr = 0;
-    let code = d - at >= LINE_DIGITS && t.charCodeAt(d) === BLANK && t.charCodeAt(d + 5) === BLANK &&
-      hexDigit(t.charCodeAt(d + 6)) >= 0 && hexDigit(t.charCodeAt(d + 7)) >= 0;
-    for (let k = 1; k <= 4 && code; ++k) {
-      const v = hexDigit(t.charCodeAt(d + k));
-      code = v >= 0;
-      addr = addr * 16 + v;
-    }
-    at = end + 2;
-    if (!code) continue;
-    // A line with bytes whose operation (after the label and its blanks) is an instruction, not
-    // data, is a code line.
-    let s = d + SOURCE;
-    while (s < end && !blank(t.charCodeAt(s))) ++s;
-    while (s < end && blank(t.charCodeAt(s))) ++s;
-    let e = s;
-    while (e < end && !blank(t.charCodeAt(e))) ++e;
-    const op = e > s && operations.get(t.slice(s, e).toLowerCase());
-    if (!op || op.pseudo) continue;
+  const code = codeLines(out.listing.bytes);
+  for (let k = 0; k < code.lines.length; k += 2) {
+    const n = code.lines[k], addr = code.lines[k + 1];
     if (!(n < placed.file.length && placed.file[n] >= 0)) continue;
     p.addrOf[n] = addr;
     if (!p.lineOf[addr]) p.lineOf[addr] = n;
     p.fileOf[n] = placed.file[n];
     p.lineIn[n] = placed.line[n];
     p.codeLines.push(n);
+  }
+  // The symbol table follows the entries.
+  let at = 0;
+  for (let k = 0; k < code.table; ++k) {
+    const e = t.indexOf('\r\n', at);
+    if (e < 0) {
+      at = t.length;
+      break;
+    }
+    at = e + 2;
   }
   const table = t.slice(at).split('\r\n');
   for (let i = 0; i < table.length && !table[i].startsWith('Total symbol='); ++i)

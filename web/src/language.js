@@ -1,9 +1,9 @@
-// The editor's knowledge of korlin's language: the fields and constants of each line coloured,
-// and "*" for line comments.
+// The editor's knowledge of korlin's language: the fields and constants of each line coloured (by
+// korlin's own split of a line, once the module has loaded), and "*" for line comments.
 import { HighlightStyle, StreamLanguage, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
 
-import { lineParts } from './fields.js';
+import { lineParts } from './formats.js';
 
 const styleTags = {
   label: tags.labelName,

@@ -71,8 +71,12 @@ addEventListener(
   true,
 );
 
-// Opens the saved work or the first example, then loads the programs.
+// Loads the programs while it opens the saved work or the first example; the work is shown once
+// the programs are there (or could not be loaded), so that its lines are coloured by korlin's
+// fields from the start.
 async function start() {
+  const loading = loadTools();
+  loading.catch(() => {}); // its failure is said below
   createEditor($('editor'));
   createPanes();
   const saved = await loadWork();
@@ -81,11 +85,12 @@ async function start() {
   } catch {
     say('The examples could not be loaded.');
   }
+  await loading.catch(() => {});
   if (saved) setWork(saved.files, saved.active, saved.example);
   else if (examples.length) setWork(examples[0].files, 0, examples[0].label);
   else setWork([{ name: 'prog.asm', bytes: new Uint8Array(0), enc: 'utf-8' }], 0, '');
   try {
-    const tools = await loadTools();
+    const tools = await loading;
     setTools(tools);
     setMachine(tools.machine);
     $('assemble').disabled = false;

@@ -6,6 +6,7 @@ import { Decoration, EditorView, keymap } from '@codemirror/view';
 import { search, searchKeymap } from '@codemirror/search';
 
 import { decode } from './bytes.js';
+import { errorLines } from './formats.js';
 import { markAt, setErrors, view } from './editor.js';
 import { linePlaces, readerLines } from './lines.js';
 import { say } from './status.js';
@@ -115,9 +116,6 @@ export function clearResults() {
 
 // ---- Error links.
 
-const ERROR = /^Line (\d+):error (.*)$/;
-const ERRORS = /^Line (\d+):error .*?(?=\r?$)/gm;
-
 // Where link k leads now, as its label shows it: "NAME:LINE", or why it leads nowhere.
 function linkWhere(k) {
   const l = links[k];
@@ -147,17 +145,22 @@ function listingMarks() {
   );
 }
 
-// Finds the error lines of the listing's text that link(N) gives a link for, and marks them.
-function scanLinks(text, link) {
-  // A position of the view counts a CR LF as one; breaks counts those before the match.
-  let breaks = 0;
-  let seen = 0;
-  for (const m of text.matchAll(ERRORS)) {
-    for (let b = text.indexOf('\r\n', seen); b >= 0 && b < m.index; b = text.indexOf('\r\n', b + 2)) ++breaks;
-    seen = m.index;
-    const k = link(Number(m[1]));
-    const from = m.index - breaks;
-    if (k >= 0) listingLinks.push({ from, to: from + m[0].length, k });
+// Finds the error lines of the listing's text (bytes, shown as text) that link(N) gives a link
+// for, and marks them.
+function scanLinks(bytes, text, link) {
+  const errs = errorLines(bytes);
+  // A position of the view counts a CR LF as one.
+  let at = 0;
+  for (let index = 0, pos = 0; at < text.length && errs.size; ++index) {
+    let end = text.indexOf('\n', at);
+    if (end < 0) end = text.length;
+    const body = end > at && text[end - 1] === '\r' ? end - 1 : end;
+    const n = errs.get(index);
+    const k = n === undefined ? -1 : link(n);
+    if (k >= 0) listingLinks.push({ from: pos, to: pos + body - at, k });
+    errs.delete(index);
+    pos += body - at + 1;
+    at = end + 1;
   }
   listingView.dispatch({ effects: setLinkMarks.of(listingMarks()) });
 }
@@ -178,9 +181,11 @@ export function refreshLinks() {
 function fillConsole(pre, text, linkOf) {
   pre.replaceChildren();
   let plain = '';
+  const errs = errorLines(text);
+  let index = 0;
   for (const line of text.split(/(?<=\n)/)) {
-    const m = ERROR.exec(line.replace(/\r?\n$/, ''));
-    const k = m ? linkOf(Number(m[1])) : -1;
+    const n = errs.get(index++);
+    const k = n === undefined ? -1 : linkOf(n);
     if (k < 0) {
       plain += line;
       continue;
@@ -274,11 +279,11 @@ export function assemble(t0 = performance.now()) {
   // One mark for each of korlin's lines that has errors, keyed by its number.
   const byFile = sources.map(() => new Map());
   const linkOf = new Map();
-  for (const line of out.korlin.console.split('\n')) {
-    const m = ERROR.exec(line);
-    const n = m && Number(m[1]);
-    const at = m && where(n);
-    if (!at) continue;
+  const errs = errorLines(out.korlin.console);
+  out.korlin.console.split('\n').forEach((line, index) => {
+    const n = errs.get(index);
+    const at = n !== undefined && where(n);
+    if (!at) return;
     const marks = byFile[at.file];
     if (!marks.has(n)) {
       marks.set(n, { key: n, line: at.line, col: at.col, messages: [] });
@@ -286,7 +291,7 @@ export function assemble(t0 = performance.now()) {
       links.push({ id: sources[at.file].id, name: sources[at.file].name, key: n });
     }
     marks.get(n).messages.push(line);
-  }
+  });
   work.files.forEach((f, i) => {
     const marks = [...byFile[i].values()];
     f.errors = marks.reduce((c, m) => c + m.messages.length, 0);
@@ -306,7 +311,7 @@ export function assemble(t0 = performance.now()) {
   fillConsole($('console'), out.korlin.console, link);
   if (listing !== null) {
     fill(listingView, listing);
-    if (links.length) scanLinks(listing, link);
+    if (links.length) scanLinks(out.listing.bytes, listing, link);
   }
   if (out.object) fill(srecView, decode(out.object.bytes, enc));
   if (out.dravel) {

@@ -1,5 +1,6 @@
 // korlin and dravel in the page: the WebAssembly module (tools.js, tools.wasm beside the page)
 // and one run of both over the page's files; korsim's machine of the same module.
+import { setFormats } from './formats.js';
 import { machine } from './machine.js';
 
 const WORK = '/work'; // the sources and what the programs write
@@ -9,6 +10,7 @@ const CONSOLE = '/console'; // the console text of each run
 // machine is the debugger's (see machine.js).
 export async function loadTools() {
   const m = await globalThis.createTools();
+  setFormats(m);
   m.FS.mkdir(CONSOLE);
 
   // Runs one program with its arguments; gives its exit status and console text.

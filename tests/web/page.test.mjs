@@ -126,6 +126,33 @@ test('an error in the second file of two links to its line there, and a reload k
   await page.context().close();
 });
 
+test("the work opened at the start is coloured by korlin's fields, an edit's lines too", async () => {
+  const page = await fresh();
+  // The texts of the editor's parts drawn in the colour of the style given (a CSS variable).
+  const inColour = (v) =>
+    page.$$eval(
+      '#editor .cm-content span',
+      (spans, name) => {
+        const probe = document.createElement('span');
+        probe.style.color = `var(${name})`;
+        document.body.append(probe);
+        const want = getComputedStyle(probe).color;
+        probe.remove();
+        return spans.filter((s) => getComputedStyle(s).color === want).map((s) => s.textContent);
+      },
+      v,
+    );
+  const ops = await inColour('--tok-operation');
+  assert.ok(ops.length > 0, 'no operation is coloured');
+  for (const t of ops) assert.match(t, /^[a-z][a-z0-9]*$/i);
+  await page.click('.cm-content');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type('LOOP    bogus   1\n');
+  assert.deepEqual(await inColour('--tok-invalid'), ['bogus']);
+  assert.deepEqual(await inColour('--tok-label'), ['LOOP']);
+});
+
 test('the tab order is the command-line order: add, rename, move and remove files', async () => {
   const page = await fresh();
   await openExample(page, 'messages.asm + board.asm');

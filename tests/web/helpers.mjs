@@ -8,7 +8,7 @@ import path from 'node:path';
 
 import { openPage } from './browser.mjs';
 
-export { sumProgram } from '../../tests/debugging.mjs';
+export { sumProgram } from '../debugging.mjs';
 
 export const source = process.env.KORLIN_SOURCE;
 export const out = process.env.KORLIN_OUT;

@@ -9,7 +9,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 
 import { start } from './browser.mjs';
-import { ECHO, ENDINGS, SPIN, endingSource, sumProgram } from '../../tests/debugging.mjs';
+import { ECHO, ENDINGS, SPIN, endingSource, sumProgram } from '../debugging.mjs';
 import { activeTab, assemble, example, fresh, inShell, korsim, openExample, out, text, walkFocus } from './helpers.mjs';
 
 let env;

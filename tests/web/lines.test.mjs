@@ -1,15 +1,25 @@
-// The page's own reading of korlin's lines, checked against the native korlin: the fields the
-// editor colours must be the listing's columns, and every line number korlin reports must map
-// back to the file and line it came from.
+// The page's reading of korlin's lines, through the module as the page loads it (korlin's own
+// routines), checked against the native korlin: the fields the editor colours must be the
+// listing's columns, and every line number korlin reports must map back to the file, line and
+// column it came from.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
+import vm from 'node:vm';
 
-import { lineParts, operations } from '../src/fields.js';
-import { linePlaces, readerLines } from '../src/lines.js';
+import { codeLines, errorLines, lineParts, operations as operationsOf, setFormats } from '../../web/src/formats.js';
+import { linePlaces, readerLines } from '../../web/src/lines.js';
+
+// The page's module (KORLIN_SITE), loaded in node: it was built for the web, which a window
+// object and the WebAssembly bytes handed over stand in for.
+const site = process.env.KORLIN_SITE;
+globalThis.window = globalThis;
+vm.runInThisContext(readFileSync(path.join(site, 'tools.js'), 'utf8'));
+setFormats(await globalThis.createTools({ wasmBinary: readFileSync(path.join(site, 'tools.wasm')) }));
+const operations = operationsOf();
 
 const korlin = process.env.KORLIN_NATIVE;
 const source = process.env.KORLIN_SOURCE;
@@ -208,4 +218,30 @@ test('every line number korlin reports maps back to its file, line and column', 
   assert.equal(counts.reduce((a, b) => a + b, 0), last);
   assert.equal(where(last + 1), null);
   assert.equal(where(0), null);
+});
+
+test("the listing's code lines and the console's error lines, as korlin's readers find them", () => {
+  const { console, listing } = assemble([
+    {
+      name: 'code.asm',
+      text: [
+        '* a comment', // 1
+        '        org     $1000', // 2
+        'START   lda     #1', // 3: code at $1000
+        'LONGLABEL:ldb   #2', // 4: code at $1002, the operation right after the colon
+        'DATA    fcb     1,2', // 5: data, no code
+        'COUNT   equ     3', // 6
+        '        nop', // 7: code at $1006
+        '        bogus', // 8: an error line before its entry
+        '        pshs    a,b,x,y,u,pc,cc,dp', // 9: code at $1007
+      ].join('\n') + '\n',
+    },
+  ]);
+  const { lines, table } = codeLines(Buffer.from(listing, 'latin1'));
+  assert.deepEqual([...lines], [3, 0x1000, 4, 0x1002, 7, 0x1006, 9, 0x1007]);
+  assert.equal(listing.split('\r\n')[table], 'SYMBOL TABLE');
+  assert.deepEqual([...errorLines(console)], [[2, 8]]); // after the banner and a blank line
+  const errs = errorLines(Buffer.from(listing, 'latin1'));
+  assert.deepEqual([...errs.values()], [8]);
+  assert.match(listing.split('\r\n')[[...errs.keys()][0]], /^Line 8:error Unknown opcode$/);
 });

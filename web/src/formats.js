@@ -1,0 +1,84 @@
+// korlin's readers of its own formats, from the module (bridge.cpp): the page reads korlin's
+// source lines, fields, listing and console lines by the routines korlin itself and its other
+// readers use. Before the module has loaded a line has no parts (the editor colours it plain).
+let mod = null;
+let styleNames = [], fieldNames = [];
+
+// The module's entry points these readers call; one that is missing stops the page's start.
+const ENTRIES = ['_webbuffer', '_webresults', '_webcodelines', '_weberrorlines', '_webreaderlines', '_weblineparts',
+  '_webpartnames', '_weboperations'];
+
+// Takes the readers from module m; throws when one of its entry points is missing.
+export function setFormats(m) {
+  const missing = ENTRIES.filter((e) => typeof m[e] !== 'function');
+  if (missing.length) throw new Error(`the module has no ${missing.join(', ')}`);
+  mod = m;
+  [styleNames, fieldNames] = m.UTF8ToString(m._webpartnames()).split('\n').map((l) => l.split(' '));
+}
+
+// Copies bytes into the module's buffer.
+function hand(bytes) {
+  mod.HEAPU8.set(bytes, mod._webbuffer(bytes.length));
+}
+// The first n numbers the last reader left.
+const results = (n) => new Uint32Array(mod.HEAPU8.buffer, mod._webresults(), n).slice();
+
+// The code lines of listing bytes: { lines, table }, lines the pairs of korlin's line number and
+// address of each entry with bytes whose operation is an instruction, table the number of the
+// listing's lines before its symbol table.
+export function codeLines(bytes) {
+  hand(bytes);
+  const n = mod._webcodelines(bytes.length);
+  const r = results(2 * n + 1);
+  return { lines: r.subarray(0, 2 * n), table: r[2 * n] };
+}
+
+const encoder = new TextEncoder();
+// The error lines of a text or of its bytes (a console, a listing): a Map from each error line's
+// index (from 0, lines ended by line feeds) to korlin's line number that it names. Empty before
+// the module has loaded.
+export function errorLines(text) {
+  const found = new Map();
+  if (!mod) return found;
+  const bytes = typeof text === 'string' ? encoder.encode(text) : text;
+  hand(bytes);
+  const r = results(2 * mod._weberrorlines(bytes.length));
+  for (let k = 0; k < r.length; k += 2) found.set(r[k], r[k + 1]);
+  return found;
+}
+
+// Where each line that korlin's reader makes of bytes (a file's contents) starts: byte offsets.
+export function readerStarts(bytes) {
+  hand(bytes);
+  return results(mod._webreaderlines(bytes.length));
+}
+
+// The parts of one source line (a string, without its line end), in order, each { from, to,
+// style, field } in the string's units: field is "label", "operation", "operand" or "comment";
+// style is what the part is. korlin reads bytes: each unit is handed over as one byte, a unit
+// beyond ASCII as a byte that is nothing to korlin's fields, so the parts keep the string's places.
+let lineBytes = new Uint8Array(256);
+export function lineParts(line) {
+  if (!mod) return [];
+  if (lineBytes.length < line.length) lineBytes = new Uint8Array(2 * line.length);
+  for (let i = 0; i < line.length; ++i) {
+    const c = line.charCodeAt(i);
+    lineBytes[i] = c < 0x80 ? c : 0xff;
+  }
+  hand(lineBytes.subarray(0, line.length));
+  const r = results(4 * mod._weblineparts(line.length));
+  const out = [];
+  for (let k = 0; k < r.length; k += 4) out.push({ from: r[k], to: r[k + 1], style: styleNames[r[k + 2]], field: fieldNames[r[k + 3]] });
+  return out;
+}
+
+// Every operation of korlin's instruction table: { pseudo, kind } by its lower-case name, kind
+// the form of its operand ("none", "operand", "registers", "string", "text").
+export function operations() {
+  const ops = new Map();
+  for (const l of mod.UTF8ToString(mod._weboperations()).split('\n')) {
+    const [name, kind, group] = l.split(' ');
+    if (name) ops.set(name, { pseudo: group === 'pseudo', kind });
+  }
+  return ops;
+}
