@@ -46,6 +46,22 @@ std::string hostpath(const std::string &path) {
   return path;
 }
 
+std::string pathfromhost(const std::string &path) {
+#ifdef _WIN32
+  // c:\dir\file (or c:/dir/file) is /c:/dir/file, its drive in lower case as the editors write it.
+  std::string p = path;
+  for (char &c : p)
+    if (c == '\\') c = '/';
+  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    p[0] = char(std::tolower(static_cast<unsigned char>(p[0])));
+    p = "/" + p;
+  }
+  return p;
+#else
+  return path;
+#endif
+}
+
 bool readdisk(const std::string &path, std::string &out, uint64_t max) {
   if (path.empty() || path[0] != '/') return false;
   const std::string host = hostpath(path);

@@ -43,6 +43,10 @@ bool readdisk(const std::string &path, std::string &out, uint64_t max);
 // The host's name for a path, by which files are opened: the path itself, or on Windows without
 // the "/" before a drive ("c:/dir/file").
 std::string hostpath(const std::string &path);
+// The path of a name the host gives (a debugger's client, the current folder): the name itself,
+// or on Windows with "/" for "\" and a "/" before a drive, its letter in lower case
+// ("/c:/dir/file" for "C:\dir\file"); hostpath gives it back as "c:/dir/file".
+std::string pathfromhost(const std::string &path);
 // The absolute path of a file named name (absolute, or relative to the absolute folder dir).
 std::string joinpath(const std::string &dir, const std::string &name);
 

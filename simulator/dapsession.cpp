@@ -268,6 +268,7 @@ bool out() { return cpu.outdepth && calls.depth < cpu.outdepth; }
 void sessionclear() {
   ses.launched = ses.ended = false;
   ses.realtime = ses.nodebug = ses.raw = false;
+  ses.cwd.clear();
   ses.prog = korlinlsp::asmresult{};
   ses.code.clear();
   ses.codeat.assign(0x10000, -1);
@@ -299,7 +300,8 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
   *korlinstatus = 0;
   if (!a.cwd.empty() && ::chdir(a.cwd.c_str()) != 0) return "cwd: the folder '" + a.cwd + "' cannot be entered";
   char buf[4096];
-  const std::string cwd = ::getcwd(buf, sizeof buf) ? buf : "/";
+  const std::string cwd = korlinlsp::pathfromhost(::getcwd(buf, sizeof buf) ? buf : "/");
+  ses.cwd = cwd;
   ses.realtime = a.realtime;
   ses.nodebug = a.nodebug;
   std::vector<std::string> argv = {"korsim"};
@@ -310,7 +312,7 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
   if (!a.sources.empty()) {
     // korlin in memory; its object file and listing handed to korsim under their names.
     p.args = a.sources;
-    for (const std::string &s : a.sources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(s)));
+    for (const std::string &s : a.sources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(korlinlsp::pathfromhost(s))));
     ses.prog = korlinlsp::assemble(p, sourcefromdisk, true);
     readlines();
     console = ses.prog.console;
@@ -325,15 +327,15 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
     given.push_back({lst, ses.prog.listingtext});
     argv.insert(argv.end(), {"--listing", lst, "--", obj});
   } else {
-    const std::string obj = korlinlsp::joinpath(cwd, a.object);
+    const std::string obj = korlinlsp::joinpath(cwd, korlinlsp::pathfromhost(a.object));
     // The listing: named by --listing, else the one beside the object file.
     std::string lst;
     for (size_t i = 0; i + 1 < a.args.size(); ++i)
-      if (a.args[i] == "--listing") lst = korlinlsp::joinpath(cwd, a.args[i + 1]);
+      if (a.args[i] == "--listing") lst = korlinlsp::joinpath(cwd, korlinlsp::pathfromhost(a.args[i + 1]));
     std::string text;
     if (lst.empty()) {
       lst = common::outname(obj, ".lst");
-      if (fromdisk(lst, text)) argv.insert(argv.end(), {"--listing", lst});
+      if (fromdisk(lst, text)) argv.insert(argv.end(), {"--listing", korlinlsp::hostpath(lst)});
       else lst.clear();
     } else if (!fromdisk(lst, text)) {
       lst.clear();
@@ -341,7 +343,7 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
     argv.insert(argv.end(), {"--", a.object});
     if (!a.objsources.empty()) {
       p.args = a.objsources;
-      for (const std::string &s : a.objsources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(s)));
+      for (const std::string &s : a.objsources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(korlinlsp::pathfromhost(s))));
     } else {
       p = objectsources(obj);
     }

@@ -86,6 +86,7 @@ struct launchargs {
 struct sessionstate {
   bool launched, ended;
   bool realtime, nodebug, raw;
+  std::string cwd;                    // the folder the run's names are read in (a path)
   korlinlsp::asmresult prog;          // the sources (files) and the listing by korlin's line
   std::vector<codeline> code;         // every code line, in korlin's line order
   std::vector<int32_t> codeat;        // by address: the index in code of its line, or -1
