@@ -1,6 +1,7 @@
 // The korlin.programs rule.
 #include "programs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -151,6 +152,22 @@ program loneprogram(const std::string &path) {
   p.files.push_back(path);
   p.key = path;
   return p;
+}
+
+std::string programsfile(const std::string &dir) { return (dir == "/" ? "" : dir) + "/" + PROGRAMSFILE; }
+
+std::vector<program> programsholding(const std::string &path, const std::vector<std::string> &roots,
+                                     const std::function<bool(const std::string &, std::string &)> &read) {
+  std::vector<program> held;
+  if (!path.empty() && path[0] == '/') {
+    std::string text;
+    for (const std::string &dir : programdirs(path, roots))
+      if (read(programsfile(dir), text))
+        for (program &p : parseprograms(dir, text))
+          if (std::find(p.files.begin(), p.files.end(), path) != p.files.end()) held.push_back(std::move(p));
+  }
+  if (held.empty()) held.push_back(loneprogram(path));
+  return held;
 }
 
 }  // namespace korlinlsp

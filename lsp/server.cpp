@@ -135,26 +135,11 @@ bool sourceof(const std::string &path, srcfile &out) {
   return true;
 }
 
-// The path of the korlin.programs file of folder dir.
-std::string programsfile(const std::string &dir) { return (dir == "/" ? "" : dir) + "/" + PROGRAMSFILE; }
-
-// The programs that hold the file at path: those that a korlin.programs of its folder or of a
-// folder above it in the workspace lists (programdirs), nearest first, else its lone program.
-// Each is noted in known.
+// The programs that hold the file at path (programsholding, in the workspace's folders), each
+// noted in known.
 std::vector<std::string> programsof(const std::string &path) {
   std::vector<std::string> keys;
-  if (!path.empty() && path[0] == '/') {
-    std::string text;
-    for (const std::string &dir : programdirs(path, roots))
-      if (rawtext(programsfile(dir), text))
-        for (program &p : parseprograms(dir, text))
-          if (std::find(p.files.begin(), p.files.end(), path) != p.files.end()) {
-            keys.push_back(p.key);
-            known[p.key] = std::move(p);
-          }
-  }
-  if (keys.empty()) {
-    program p = loneprogram(path);
+  for (program &p : programsholding(path, roots, rawtext)) {
     keys.push_back(p.key);
     known[p.key] = std::move(p);
   }
