@@ -59,6 +59,7 @@ constexpr int64_t DISMAX = 4096;             // instructions of one disassemble 
 constexpr auto REALTIME_CATCHUP = std::chrono::milliseconds(100);  // a longer lag is not caught up
 constexpr auto TERMWAIT = std::chrono::seconds(10);  // for the terminal program to connect
 constexpr int TERMLOOK_MS = 20;                      // between two looks for its connection
+constexpr int TERMDRAIN_MS = 1000;  // at the end, for the terminal to take the program's last bytes
 
 // Where the program's terminal is (the launch's "console").
 enum : uint8_t {
@@ -353,9 +354,14 @@ void launchreq(const json &req, const json &args) {
   if (ses.launched) return fail(req, "launch: the program has been launched already");
   launchargs a;
   const json &program = member(args, "program");
-  if (program.is_string() && !sourcefile(program.get<std::string>())) a.object = program.get<std::string>();
-  else if (!strings(program.is_string() ? json::array({program}) : program, a.sources) || a.sources.empty())
+  a.sourcefile = strof(args, "sourceFile");
+  if (!a.sourcefile.empty()) {
+    if (!program.is_null()) return fail(req, "launch: 'program' and 'sourceFile' name the program twice");
+  } else if (program.is_string() && !sourcefile(program.get<std::string>())) {
+    a.object = program.get<std::string>();
+  } else if (!strings(program.is_string() ? json::array({program}) : program, a.sources) || a.sources.empty()) {
     return fail(req, "launch: 'program' is neither an object file (.s19, .bin) nor a list of sources");
+  }
   if (!strings(member(args, "args"), a.args)) return fail(req, "launch: 'args' is not a list of korsim's options");
   if (!strings(member(args, "sources"), a.objsources))
     return fail(req, "launch: 'sources' is not a list of korlin's arguments");
@@ -404,7 +410,10 @@ void launchreq(const json &req, const json &args) {
   if (kind) {
     std::string termwhy;
     std::string title = "korsim:";
-    for (const std::string &n : a.sources.empty() ? std::vector<std::string>{a.object} : a.sources) title += " " + n;
+    for (const std::string &n : !a.sourcefile.empty() ? std::vector<std::string>{a.sourcefile}
+                                : a.sources.empty()    ? std::vector<std::string>{a.object}
+                                                       : a.sources)
+      title += " " + n;
     if (askterminal(kind, title, termwhy)) return;  // initialized once the terminal is there
     output("console", termwhy + ": the program's terminal is the debug console\n");
   }
@@ -1098,6 +1107,7 @@ int serve(int in, int out) {
     }
     if (running() && !waiting && budget) pump(budget);
   }
+  termdrain(TERMDRAIN_MS);
   termclose();
   return 0;
 }

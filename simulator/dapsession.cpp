@@ -309,10 +309,17 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
   std::vector<givenfile> given;
   korlinlsp::program p;
   p.dir = cwd;
-  if (!a.sources.empty()) {
+  std::vector<std::string> sources = a.sources;
+  if (!a.sourcefile.empty()) {
+    // The first program that holds the source, in the run's folder, named by its files.
+    const std::string path = korlinlsp::normalpath(korlinlsp::joinpath(cwd, korlinlsp::pathfromhost(a.sourcefile)));
+    const std::vector<korlinlsp::program> held = korlinlsp::programsholding(path, {cwd}, fromdisk);
+    for (const std::string &f : held[0].files) sources.push_back(korlinlsp::hostpath(f));
+  }
+  if (!sources.empty()) {
     // korlin in memory; its object file and listing handed to korsim under their names.
-    p.args = a.sources;
-    for (const std::string &s : a.sources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(korlinlsp::pathfromhost(s))));
+    p.args = sources;
+    for (const std::string &s : sources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(korlinlsp::pathfromhost(s))));
     ses.prog = korlinlsp::assemble(p, sourcefromdisk, true);
     readlines();
     console = ses.prog.console;
@@ -322,7 +329,7 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
       return n ? "korlin found " + std::to_string(n) + (n == 1 ? " error" : " errors") + ": the program is not run"
                : "korlin could not assemble the program: it is not run";
     }
-    const std::string obj = common::outname(a.sources[0], ".s19"), lst = common::outname(a.sources[0], ".lst");
+    const std::string obj = common::outname(sources[0], ".s19"), lst = common::outname(sources[0], ".lst");
     given.push_back({obj, ses.prog.object});
     given.push_back({lst, ses.prog.listingtext});
     argv.insert(argv.end(), {"--listing", lst, "--", obj});

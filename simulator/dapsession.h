@@ -74,6 +74,7 @@ struct stopinfo {
 // How the launch request describes the run.
 struct launchargs {
   std::vector<std::string> sources;     // korlin's arguments, to assemble first; or none
+  std::string sourcefile;               // or a source, whose program (korlin.programs) is assembled
   std::string object;                   // the object file, when no sources
   std::vector<std::string> objsources;  // the object's sources (korlin's arguments), or none
   std::vector<std::string> args;        // korsim's options

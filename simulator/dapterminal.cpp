@@ -3,6 +3,7 @@
 #include "dapterminal.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ int termaccept() { return -1; }
 void termwrite(const std::string &) {}
 void termflush() {}
 bool termpending() { return false; }
+void termdrain(int) {}
 void termclose() {}
 std::string selfpath() { return "korsim"; }
 int terminalrelay(const char *) {
@@ -143,6 +145,15 @@ void termflush() {
 }
 
 bool termpending() { return !chan.pending.empty(); }
+
+void termdrain(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (termflush(); chan.conn >= 0 && termpending(); termflush()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    pollfd p{chan.conn, POLLOUT, 0};
+    if (left <= 0 || (::poll(&p, 1, int(left)) < 0 && errno != EINTR) || (p.revents & (POLLERR | POLLHUP))) return;
+  }
+}
 
 void termclose() {
   if (chan.listener >= 0) ::close(chan.listener);

@@ -28,6 +28,9 @@ void termwrite(const std::string &bytes);
 // Sends what termwrite kept, as far as the terminal takes it; whether some is still kept.
 void termflush();
 bool termpending();
+// Sends what termwrite kept, waiting up to ms milliseconds for the terminal to take it: before the
+// channel is closed, so that the program's last bytes are shown.
+void termdrain(int ms);
 // Closes the channel in whatever state it is: the listening socket and its folder removed, the
 // connection shut (its reader sees the end), what was kept dropped.
 void termclose();

@@ -179,6 +179,22 @@ test('hexdump: a breakpoint in board.asm stops with its stack, registers and sou
   assert.equal(await regsLine(s.dc), regsOf(want.stdout));
 });
 
+test('sourceFile: the first program of korlin.programs that holds the source is assembled and run', async (t) => {
+  const dir = workdir();
+  const board = path.join(dir, 'board.asm');
+  const s = await open(t);
+  const outch = lineOf(board, 'OUTCH\t');
+  // board.asm is on the lines "hexdump board" and "messages board": the first is run.
+  await launch(s, { sourceFile: host(board), cwd: dir }, () =>
+    s.dc.setBreakpointsRequest({ source: { path: host(board) }, breakpoints: [{ line: outch }] }),
+  );
+  await s.next();
+  assert.equal((await frames(s.dc)).at(-1), `START hexdump.asm:${lineOf(path.join(dir, 'hexdump.asm'), '\tjsr\tPUTS')}`);
+  const both = await open(t);
+  await both.dc.initializeRequest({ adapterID: 'korsim' });
+  await assert.rejects(both.dc.launchRequest({ sourceFile: 'board.asm', program: 'hello.asm', cwd: host(dir) }), /name the program twice/);
+});
+
 test('hello: a breakpoint on PUTCH, then on to the swi that stops it, as korsim stops', async (t) => {
   const dir = workdir();
   const hello = path.join(dir, 'hello.asm');
