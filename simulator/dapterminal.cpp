@@ -38,7 +38,7 @@ void termdrain(int) {}
 void termclose() {}
 std::string selfpath() { return "korsim"; }
 int terminalrelay(const char *) {
-  std::fputs("korsim: --dap-terminal: not available on Windows\n", stderr);
+  std::fputs("--dap-terminal: not available on Windows\n", stderr);
   return korsim::STATUS_FAIL;
 }
 
@@ -179,7 +179,7 @@ int terminalrelay(const char *path) {
   if (std::strlen(path) >= sizeof addr.sun_path || s < 0 ||
       (std::memcpy(addr.sun_path, path, std::strlen(path) + 1),
        ::connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)) {
-    std::fprintf(stderr, "korsim: --dap-terminal: the debug adapter cannot be reached at '%s'\n", path);
+    std::fprintf(stderr, "--dap-terminal: the debug adapter cannot be reached at '%s'\n", path);
     return korsim::STATUS_FAIL;
   }
   std::signal(SIGPIPE, SIG_IGN);  // an adapter that has gone shows as a failed write
