@@ -136,5 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const auto &[id, n] : answered)
     if (!asked.count(id)) broken("a response to no request");
   if (session(cut, again) != sent) broken("a second run of the same input sends something else");
+  korsimdap::reset();  // a terminal's channel asked for is removed
   return 0;
 }

@@ -47,8 +47,15 @@ bool inboxtake(inbox &box, int ms, std::vector<std::string> &got, std::vector<bo
       if (!s.bytes.empty() || (s.ended && !s.told)) return true;
     return false;
   };
-  if (ms < 0) box.arrived.wait(lock, ready);
-  else if (!box.arrived.wait_for(lock, std::chrono::milliseconds(ms), ready)) return false;
+  // A look without waiting makes no call of the condition's, which would enter the kernel between
+  // every two slices of a run.
+  if (ms == 0) {
+    if (!ready()) return false;
+  } else if (ms < 0) {
+    box.arrived.wait(lock, ready);
+  } else if (!box.arrived.wait_for(lock, std::chrono::milliseconds(ms), ready)) {
+    return false;
+  }
   got.resize(box.streams.size());
   ended.assign(box.streams.size(), false);
   for (size_t i = 0; i < box.streams.size(); ++i) {
