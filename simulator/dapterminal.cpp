@@ -149,9 +149,11 @@ bool termpending() { return !chan.pending.empty(); }
 void termdrain(int ms) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (termflush(); chan.conn >= 0 && termpending(); termflush()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now()).count();
     pollfd p{chan.conn, POLLOUT, 0};
-    if (left <= 0 || (::poll(&p, 1, int(left)) < 0 && errno != EINTR) || (p.revents & (POLLERR | POLLHUP))) return;
+    if (left <= 0 || (::poll(&p, 1, int(left)) < 0 && errno != EINTR) || (p.revents & (POLLERR | POLLHUP)))
+      return;
   }
 }
 

@@ -500,13 +500,23 @@ async function until(what, test) {
   assert.ok(test(), `timed out: ${what}`);
 }
 
+// The command of a runInTerminal request m started as a terminal starts it: in a pseudo-terminal
+// (Python's pty), its keys written to term.stdin, what it shows gathered in out.shown. Ended with
+// the test t.
+function ptyterminal(t, m) {
+  const out = { shown: '' };
+  out.term = spawn(process.env.PYTHON, ['-c', 'import pty, sys; pty.spawn(sys.argv[1:])', ...m.arguments.args],
+                   { cwd: m.arguments.cwd, stdio: ['pipe', 'pipe', 'inherit'] });
+  out.term.stdout.on('data', (d) => (out.shown += d.toString('latin1')));
+  t.after(() => out.term.kill());
+  return out;
+}
+
 test('the integrated terminal: runInTerminal starts korsim --dap-terminal, each key reaches the program at once, without echo, Enter as CR', { skip: DAP_DRIVE ? 'Windows: the next test' : false }, async (t) => {
   const dir = workdir();
   writeFileSync(path.join(dir, 'keys.asm'), KEYS);
   const s = await open(t);
-  // The client starts the command as a terminal does: in a pseudo-terminal (Python's pty), its
-  // keys written to it, what it shows read from it.
-  let shown = '', term, folder;
+  let pty, term, folder;
   s.onrequest = (m, answer) => {
     assert.equal(m.command, 'runInTerminal');
     assert.equal(m.arguments.kind, 'integrated');
@@ -517,10 +527,8 @@ test('the integrated terminal: runInTerminal starts korsim --dap-terminal, each 
     const st = statSync(folder);
     assert.equal(st.mode & 0o777, 0o700);
     assert.equal(st.uid, process.getuid());
-    term = spawn(process.env.PYTHON, ['-c', 'import pty, sys; pty.spawn(sys.argv[1:])', ...m.arguments.args],
-                 { cwd: m.arguments.cwd, stdio: ['pipe', 'pipe', 'inherit'] });
-    term.stdout.on('data', (d) => (shown += d.toString('latin1')));
-    t.after(() => term.kill());
+    pty = ptyterminal(t, m);
+    term = pty.term;
     answer(true, { processId: term.pid });
   };
   await launch(s, { program: 'keys.asm', cwd: dir, console: 'integratedTerminal' }, async () => {}, { supportsRunInTerminalRequest: true });
@@ -528,11 +536,11 @@ test('the integrated terminal: runInTerminal starts korsim --dap-terminal, each 
   // Once connected, the socket and its folder are gone: nothing else can connect.
   assert.ok(!existsSync(folder), `${folder} is still there`);
   for (const [keys, answer] of [['a', '<61>'], ['\r', '<0D>'], ['xy', '<78><79>'], ['\x1b', '<1B>']]) {
-    const before = shown.length;
+    const before = pty.shown.length;
     term.stdin.write(keys);
-    await until(`the answer ${answer} to ${JSON.stringify(keys)}`, () => shown.length >= before + answer.length);
+    await until(`the answer ${answer} to ${JSON.stringify(keys)}`, () => pty.shown.length >= before + answer.length);
     await new Promise((r) => setTimeout(r, 50));  // nothing more comes (no echo)
-    assert.equal(shown.slice(before), answer, `keys ${JSON.stringify(keys)}`);
+    assert.equal(pty.shown.slice(before), answer, `keys ${JSON.stringify(keys)}`);
   }
   assert.equal(s.out.stdout, '');  // the program's bytes went to the terminal only
   // The adapter gone, the terminal program ends.
@@ -540,6 +548,45 @@ test('the integrated terminal: runInTerminal starts korsim --dap-terminal, each 
   await s.dc.disconnectRequest({});
   s.disconnected = true;
   await Promise.race([ended, new Promise((_, no) => setTimeout(() => no(new Error('the terminal program still runs')), 5000))]);
+});
+
+test('a program that ends at once: all its bytes reach the terminal before the adapter closes it', { skip: DAP_DRIVE ? 'Windows: no terminal' : false }, async (t) => {
+  // 300,000 bytes, sent within the first milliseconds of the run to a terminal that shows none of
+  // them until the client has asked the adapter to end: most are still the adapter's then.
+  const dir = workdir();
+  writeFileSync(path.join(dir, 'flood.asm'), `ACIA\tequ\t$E000
+\torg\t$C000
+START\tldx\t#60000
+LOOP\tldb\t#5
+CHAR\tlda\tACIA
+\tbita\t#$02
+\tbeq\tCHAR
+\tlda\t#'A
+\tsta\tACIA+1
+\tdecb
+\tbne\tCHAR
+\tleax\t-1,x
+\tbne\tLOOP
+\tswi
+\torg\t$FFFE
+\tfdb\tSTART
+`);
+  const s = await open(t);
+  let pty;
+  s.onrequest = (m, answer) => {
+    pty = ptyterminal(t, m);
+    pty.term.stdout.pause();
+    answer(true, { processId: pty.term.pid });
+  };
+  await launch(s, { program: 'flood.asm', cwd: dir, console: 'integratedTerminal' }, async () => {}, { supportsRunInTerminalRequest: true });
+  assert.equal(await s.next(), null);
+  const ended = new Promise((r) => pty.term.on('exit', r));
+  const disconnected = s.dc.disconnectRequest({});
+  s.disconnected = true;
+  pty.term.stdout.resume();
+  await disconnected;
+  await ended;
+  assert.equal(pty.shown.replace(/[^A]/g, '').length, 300000);
 });
 
 test('without a terminal from the client, the debug console is the program\'s terminal, and says why', async (t) => {
