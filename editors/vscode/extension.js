@@ -182,8 +182,9 @@ function resolvelaunch(context, folder, config) {
       return undefined;
     }
     const file = editor.document.uri.fsPath;
-    config = { type: 'korsim', request: 'launch', name: 'korsim: the open program', sourceFile: file,
-               cwd: folder ? folder.uri.fsPath : path.dirname(file) };
+    // What the editor gave is kept: noDebug, for a run without debugging (Ctrl+F5).
+    config = { ...config, type: 'korsim', request: 'launch', name: 'korsim: the open program',
+               sourceFile: file, cwd: folder ? folder.uri.fsPath : path.dirname(file) };
   }
   if (config.console === undefined) config = { ...config, console: 'integratedTerminal' };
   const program = findprogram(context, DEBUGGER);

@@ -175,6 +175,8 @@ async function debugging() {
   const config = await provider.resolveDebugConfiguration(folder, {});
   assert.deepStrictEqual(config, { type: 'korsim', request: 'launch', name: 'korsim: the open program',
                                    sourceFile: lib, cwd: dir, console: 'integratedTerminal' });
+  // A run without debugging (Ctrl+F5) stays one.
+  assert.deepStrictEqual(await provider.resolveDebugConfiguration(folder, { noDebug: true }), { ...config, noDebug: true });
   // A configuration of launch.json is taken as it is.
   const given = { type: 'korsim', request: 'launch', name: 'main', program: 'main.s19', console: 'internalConsole' };
   assert.deepStrictEqual(await provider.resolveDebugConfiguration(folder, { ...given }), given);
