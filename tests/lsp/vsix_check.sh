@@ -113,7 +113,8 @@ common "$work/plain" "$version" "$src"
 echo "the .vsix made as README.md says: $(stat -c %s "$readmevsix") bytes, with its licence, no warning"
 
 # The package's manifest: the language, its files and grammar, the server's setting (empty: the
-# bundled server), Toggle Line Comment on its usual key; and the language client's own packages.
+# bundled server), the debugger, Toggle Line Comment on its usual key; and the language client's
+# own packages.
 "$node" -e '
   const p = require(process.argv[1] + "/extension/package.json");
   const lang = p.contributes.languages.find((l) => l.id === "korlin");
@@ -121,6 +122,13 @@ echo "the .vsix made as README.md says: $(stat -c %s "$readmevsix") bytes, with 
   if (!lang || JSON.stringify(lang.extensions) !== JSON.stringify(want)) throw new Error("language and files: " + JSON.stringify(lang));
   if (p.contributes.grammars[0].scopeName !== "source.korlin") throw new Error("grammar");
   if (p.contributes.configuration.properties["korlin.server.path"].default !== "") throw new Error("setting");
+  // The debugger: its type for korlin files, breakpoints in them, the setting of its adapter, the
+  // hints off by default.
+  const dbg = p.contributes.debuggers.find((d) => d.type === "korsim");
+  if (!dbg || !dbg.languages.includes("korlin") || dbg.configurationSnippets.length < 2) throw new Error("debugger: " + JSON.stringify(dbg));
+  if (!p.contributes.breakpoints.some((b) => b.language === "korlin")) throw new Error("breakpoints");
+  const props = p.contributes.configuration.properties;
+  if (props["korlin.debugger.path"].default !== "" || props["korlin.addressHints"].default !== false) throw new Error("settings");
   const key = p.contributes.keybindings.find((k) => k.command === "korlin.toggleLineComment");
   if (!key || key.key !== "ctrl+/" || !key.when.includes("editorLangId == korlin")) throw new Error("keybinding: " + JSON.stringify(key));
   // Everything the client needs, the editor module "vscode" aside, is in the package.
