@@ -69,10 +69,12 @@ for i in 0 1; do
   if ! env -u KORLIN_CORPUS bash -c "${cmds[$i]}" > "$work/out$i" 2>&1; then
     tail -n 60 "$work/out$i"; echo "quick start command failed: ${cmds[$i]}"; exit 1
   fi
-  # The run-example command's last listing lines; the test command's ctest summary line.
+  # The run-example command's last lines (the run of the example); the test command's ctest summary line.
   if [ $i = 0 ]; then tail -n 3 "$work/out$i"; else grep -aE '^[0-9]+% tests passed' "$work/out$i"; fi
 done
 grep -q '^Total errors=0' "$work/out0" || { echo "run-example printed no clean listing"; exit 1; }
+grep -q '^Hello, 6809!' "$work/out0" && grep -q '^stopped: swi at ' "$work/out0" ||
+  { echo "run-example did not run the example in korsim"; exit 1; }
 # What could not run is said, not passed over: the corpus and the srec_info checks are skipped.
 checks=('programs/corpus\.' 'golden\.srec_info' ': wine ')
 # Without nlohmann-json the language server and korsim's debug adapter are not built, and their

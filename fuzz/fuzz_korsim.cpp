@@ -13,6 +13,7 @@
 #include "cpu.h"
 #include "disasm.h"
 #include "fuzzutil.h"
+#include "machine.h"
 #include "optable.h"
 
 using namespace korsim;
@@ -47,6 +48,7 @@ result runonce(const uint8_t *data, size_t size) {
   else
     boarddefault();
   if (const char *m = boardmap()) fail(m);
+  machineclear();
   for (size_t i = 0; i < n; ++i) {
     const uint16_t a = uint16_t(at + i);
     mem[a] = image[i];
@@ -75,7 +77,7 @@ result runonce(const uint8_t *data, size_t size) {
     }
     const uint8_t ev = cpurun(lim);
     boardupdate();
-    if (board.stop) break;
+    if (board.input.stop) break;
     if (ev == EV_ILLEGAL) {
       if (cpu.pc != cpu.evpc || cpu.evlen == 0 || cpu.evlen > sizeof cpu.evbytes)
         fail("illegal instruction report");

@@ -24,7 +24,11 @@ jobs=${FUZZ_JOBS:-1}
 if [ "$target" = build ] || [ "${FUZZ_NOBUILD:-0}" != 1 ]; then
   mkdir -p "$build"
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    # Ninja where it is installed: it compiles every library's files at once, where make waits for
+    # each library before starting the next (the instrumented server takes a minute on its own).
+    generator=()
+    if [ -z "${CMAKE_GENERATOR:-}" ] && command -v ninja >/dev/null; then generator=(-G Ninja); fi
+    cmake -S "$top" -B "$build" "${generator[@]+"${generator[@]}"}" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DKORLIN_FUZZ=ON -DKORLIN_TESTS=OFF > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
   fi
   targets=(fuzz_korlin fuzz_line fuzz_dravel fuzz_korsim)

@@ -8,15 +8,6 @@ namespace korlinlsp {
 namespace {
 
 constexpr uint8_t PAGE2 = 0x10, PAGE3 = 0x11;  // the prefixes of the second and third opcode pages
-constexpr uint8_t LBRN = 0x21;                  // on the second page: a long branch never taken
-
-// Bytes that a push or pull postbyte moves: pc, u or s, y, x two each; dp, b, a, cc one each.
-int moved(uint8_t pb) {
-  int n = 0;
-  for (int bit = 0; bit < 8; ++bit)
-    if (pb & (1 << bit)) n += bit >= 4 ? 2 : 1;
-  return n;
-}
 
 std::string count(int n) { return std::to_string(n) + (n == 1 ? " cycle" : " cycles"); }
 
@@ -40,10 +31,11 @@ std::string cycles(const std::vector<uint8_t> &b) {
   if (row.m == korsim::M_IDX) {
     if (!post) return "";
     if (!korsim::idxdefined(pb)) return "";
-    n += (pb & 0x80) ? korsim::idxcycles[pb & 0x1F] : int(korsim::IDX_OFF5);
+    n += int(korsim::idxextra(pb));
   }
-  if (row.o == korsim::OP_PSH || row.o == korsim::OP_PUL) n += post ? moved(pb) : 0;
-  if (row.o == korsim::OP_BRA && page && op != LBRN) return count(n) + ", " + std::to_string(n + 1) + " when taken";
+  if (row.o == korsim::OP_PSH || row.o == korsim::OP_PUL) n += post ? int(korsim::stackextra(pb)) : 0;
+  if (row.o == korsim::OP_BRA && korsim::longtakes(page, op))
+    return count(n) + ", " + std::to_string(n + korsim::CYC_LONGTAKEN) + " when taken";
   if (row.o == korsim::OP_RTI) return count(n) + ", " + std::to_string(n + korsim::CYC_RTIENTIRE) + " with the entire state";
   return count(n);
 }

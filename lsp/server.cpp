@@ -1,21 +1,24 @@
-// The language server: the state, the message loop and one handler for each method.
+// The language server: the state, one handler for each method (the table methods) and the message
+// loop. The handlers call on membership.cpp for which programs hold a file, on diagnostics.cpp for
+// what a run found, and on uris.cpp for the URIs of files.
 #include "server.h"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <tuple>
 
 #include "cycles.h"
+#include "diagnostics.h"
 #include "inbox.h"
+#include "membership.h"
 #include "state.h"
 #include "text.h"
+#include "uris.h"
 
 namespace korlinlsp {
 
@@ -46,6 +49,20 @@ void reset() {
   timings.clear();
 }
 
+void send(const json &msg) {
+  if (sendout) sendout(frameout(jsontext(msg)));
+}
+
+void notify(const char *method, const json &params) {
+  send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
+}
+
+json rangeof(const srcfile &f, const std::vector<uint32_t> &starts, uint32_t from, uint32_t to) {
+  position a = positionof(f.text, starts, from, f.bytewise), b = positionof(f.text, starts, to, f.bytewise);
+  return {{"start", {{"line", a.line}, {"character", a.col}}},
+          {"end", {{"line", b.line}, {"character", b.col}}}};
+}
+
 namespace {
 
 // The legend of the semantic tokens: the token types, by their T_ codes.
@@ -54,12 +71,7 @@ constexpr const char *tokentypes[T_NONE] = {"variable", "keyword", "macro",    "
                                             "number",   "parameter", "operator", "comment"};
 constexpr uint32_t MOD_DECLARATION = 1;  // the bit of the modifier "declaration"
 
-// Sending.
-
-// Writes one message through sendout.
-void send(const json &msg) {
-  if (sendout) sendout(frameout(jsontext(msg)));
-}
+// Answers.
 
 // The answer to request id.
 void reply(const json &id, const json &result) {
@@ -69,17 +81,6 @@ void reply(const json &id, const json &result) {
 // The error answer to request id (null when the request had none that could be read).
 void fail(const json &id, int code, const std::string &message) {
   send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
-}
-
-// A notification of the server's.
-void notify(const char *method, const json &params) {
-  send({{"jsonrpc", "2.0"}, {"method", method}, {"params", params}});
-}
-
-// The path of params.textDocument.uri ("" when absent).
-std::string docpath(const json &params) {
-  std::string uri = strof(member(params, "textDocument"), "uri");
-  return uri.empty() ? uri : uritopath(uri);
 }
 
 // params.position, false when it is not there.
@@ -101,17 +102,7 @@ bool linesin(const json &params, uint32_t &first, uint32_t &last) {
   return true;
 }
 
-// Files and programs.
-
-// The text of a file as the editor has it: the open document's, else the file's on disk.
-bool rawtext(const std::string &path, std::string &out) {
-  auto it = docs.find(path);
-  if (it != docs.end()) {
-    out = it->second.text;
-    return true;
-  }
-  return readdisk(path, out, BODYMAX);
-}
+// The bytes of files.
 
 // Whether the file at path holds its text in an 8-bit encoding: its bytes are no UTF-8.
 bool eightbitfile(const std::string &path) {
@@ -135,281 +126,7 @@ bool sourceof(const std::string &path, srcfile &out) {
   return true;
 }
 
-// The programs that hold the file at path (programsholding, in the workspace's folders), each
-// noted in known.
-std::vector<std::string> programsof(const std::string &path) {
-  std::vector<std::string> keys;
-  for (program &p : programsholding(path, roots, rawtext)) {
-    keys.push_back(p.key);
-    known[p.key] = std::move(p);
-  }
-  return keys;
-}
-
-// The URI of a file: the client's own for an open document, else made from the path.
-std::string uriof(const std::string &path) {
-  auto it = docs.find(path);
-  return it != docs.end() ? it->second.uri : pathtouri(path);
-}
-
-// Positions in results.
-
-// The editor range of bytes from..to of a file, as a protocol range.
-json rangeof(const srcfile &f, const std::vector<uint32_t> &starts, uint32_t from, uint32_t to) {
-  position a = positionof(f.text, starts, from, f.bytewise), b = positionof(f.text, starts, to, f.bytewise);
-  return {{"start", {{"line", a.line}, {"character", a.col}}},
-          {"end", {{"line", b.line}, {"character", b.col}}}};
-}
-
-// The editor line starts of each file of a result, made when first asked for.
-struct startcache {
-  const asmresult &r;
-  std::vector<std::vector<uint32_t>> s;
-  explicit startcache(const asmresult &res) : r(res), s(res.files.size()) {}
-  const std::vector<uint32_t> &of(uint32_t fi) {
-    if (s[fi].empty()) s[fi] = linestarts(r.files[fi].text);
-    return s[fi];
-  }
-};
-
-// The field of a line that each korlin message concerns; F_NONE: the whole line.
-constexpr uint8_t F_NONE = 0xFF;
-struct errfield {
-  int err;  // E_ code
-  uint8_t field;
-};
-// clang-format off
-constexpr errfield errfields[] = {
-    {korlin::E_SYNTAX, F_OPERAND},    {korlin::E_REDEF, F_LABEL},
-    {korlin::E_NOLABEL, F_OPERATION}, {korlin::E_UNDEF, F_OPERAND},
-    {korlin::E_RANGE, F_OPERAND},     {korlin::E_FWDREF, F_OPERAND},
-    {korlin::E_OPCODE, F_OPERATION},  {korlin::E_REGSIZE, F_OPERAND},
-};
-// clang-format on
-
-// The byte range of the field that message text concerns on reader line k of file f (for an
-// undefined label, the first symbol of the operand that names no label), else the whole line.
-void errrange(const asmresult &r, const srcfile &f, uint32_t k, const std::string &text,
-              uint32_t &from, uint32_t &to) {
-  linerange(f, k, from, to);
-  uint8_t field = F_NONE;
-  int err = -1;
-  for (const errfield &e : errfields)
-    if (text == korlin::errmsg[e.err]) {
-      field = e.field;
-      err = e.err;
-    }
-  if (field == F_NONE) return;
-  uint32_t a = UINT32_MAX, b = 0;
-  for (const part &p : lineparts(f.text.data() + from, to - from)) {
-    if (p.field != field || p.style == S_PUNCT) continue;
-    if (err == korlin::E_UNDEF && p.style == S_SYMBOL &&
-        !r.labels.count(labelkey(f.text.data() + from + p.from, p.to - p.from))) {
-      a = p.from;
-      b = p.to;
-      break;
-    }
-    a = std::min(a, p.from);
-    b = std::max(b, p.to);
-  }
-  if (a == UINT32_MAX) return;
-  to = from + b;
-  from += a;
-}
-
-// Diagnostics.
-
-// Whether path names a korlin.programs file.
-bool isprograms(const std::string &path) {
-  return path.size() > std::strlen(PROGRAMSFILE) &&
-         path.compare(path.size() - std::strlen(PROGRAMSFILE) - 1, std::string::npos,
-                      "/" + std::string(PROGRAMSFILE)) == 0;
-}
-
-// The protocol range of program p's line of korlin.programs, from its first argument's start to its
-// last one's end; with arg >= 0, of that argument alone.
-json programsrange(const program &p, int arg) {
-  std::string text;
-  rawtext(programsfile(p.dir), text);
-  const std::vector<uint32_t> starts = linestarts(text);
-  const size_t a = arg >= 0 ? size_t(arg) : 0, b = arg >= 0 ? size_t(arg) : p.args.size() - 1;
-  auto at = [&](uint32_t col) {
-    if (p.line < 0 || size_t(p.line) >= starts.size()) return json{{"line", std::max(p.line, 0)}, {"character", col}};
-    position q = positionof(text, starts, starts[size_t(p.line)] + col);
-    return json{{"line", q.line}, {"character", q.col}};
-  };
-  return {{"start", at(p.argat[a])}, {"end", at(p.argat[b] + uint32_t(p.args[b].size()))}};
-}
-
-// The message of a character that an 8-bit file has no byte for.
-std::string nobytemessage(const nobyte &c) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", unsigned(c.code));
-  return "\"" + utf8of(c.code) + "\" (" + code + ") has no byte in Latin-1, the 8-bit encoding of this file: " +
-         "korlin reads \"" + std::string(c.n, NOBYTE) + "\"";
-}
-
-// The diagnostics of program key's last run, by path: korlin's errors at their files, the
-// characters without a byte, and a source that could not be opened at the line of korlin.programs
-// that names it.
-std::map<std::string, json> diagnosticsof(const std::string &key) {
-  std::map<std::string, json> out;
-  const asmresult &r = results[key];
-  auto prog = known.find(key);
-  const bool listed = prog != known.end() && prog->second.line >= 0;
-  if (listed) out[programsfile(prog->second.dir)] = json::array();
-  for (const srcfile &f : r.files) out[f.path] = json::array();
-  startcache sc(r);
-  auto diag = [](const std::string &message, const json &range) {
-    return json{{"severity", SEVERITY_ERROR}, {"source", "korlin"}, {"message", message}, {"range", range}};
-  };
-  for (const asmerror &e : r.errors) {
-    uint32_t fi, k, from, to;
-    json d = diag(e.text, nullptr);
-    if (locateline(r, e.ln, fi, k)) {
-      errrange(r, r.files[fi], k, e.text, from, to);
-      d["range"] = rangeof(r.files[fi], sc.of(fi), from, to);
-    } else if (!r.files.empty()) {
-      fi = 0;
-      d["range"] = rangeof(r.files[0], sc.of(0), 0, 0);
-      d["message"] = "Line " + std::to_string(e.ln) + ": " + e.text;
-    } else {
-      continue;
-    }
-    out[r.files[fi].path].push_back(d);
-  }
-  for (uint32_t fi = 0; fi < r.files.size(); ++fi)
-    for (const nobyte &c : r.files[fi].nobytes)
-      out[r.files[fi].path].push_back(diag(nobytemessage(c), rangeof(r.files[fi], sc.of(fi), c.from, c.from + c.n)));
-  // A run stopped by a file that could not be read. korlin stops at the first source it cannot
-  // open, the first that had no text: said on the argument that names it in korlin.programs; any
-  // other stop at the top of the first source.
-  auto missing = std::find_if(r.files.begin(), r.files.end(), [](const srcfile &f) { return !f.found; });
-  for (const std::string &s : r.fails) {
-    if (listed && missing != r.files.end())
-      out[programsfile(prog->second.dir)].push_back(diag(s, programsrange(prog->second, int(missing - r.files.begin()))));
-    else if (!r.files.empty())
-      out[r.files[0].path].push_back(diag(s, rangeof(r.files[0], sc.of(0), 0, 0)));
-  }
-  return out;
-}
-
-// Diagnostics by program key and path, made once for one round of publishing.
-using diagcache = std::map<std::string, std::map<std::string, json>>;
-
-// The programs, of those assembled, whose diagnostics the file at path shows: for korlin.programs,
-// the programs it lists, in its order; for a source, the programs that hold it.
-std::vector<std::string> holders(const std::string &path) {
-  std::vector<std::string> ks;
-  if (isprograms(path)) {
-    const std::string dir = dirof(path);
-    std::vector<std::pair<int, std::string>> bylines;
-    for (const auto &[k, r] : results) {
-      auto it = known.find(k);
-      if (it != known.end() && it->second.line >= 0 && it->second.dir == dir) bylines.push_back({it->second.line, k});
-    }
-    std::sort(bylines.begin(), bylines.end());
-    for (auto &[line, k] : bylines) ks.push_back(std::move(k));
-    return ks;
-  }
-  for (const std::string &k : programsof(path))
-    if (results.count(k)) ks.push_back(k);
-  return ks;
-}
-
-// Names the programs that diagnostic d of a file shared by the programs ks comes from (indexes
-// from, into ks): each listed one's line of korlin.programs as related information, and, when it
-// does not come from all of them, the programs in the message.
-void attribute(json &d, const std::vector<size_t> &from, const std::vector<std::string> &ks) {
-  json related = json::array();
-  std::string names;
-  for (size_t i : from) {
-    const program &p = known[ks[i]];
-    const std::string name = "\"" + programname(p) + "\"";
-    names += (names.empty() ? "" : ", ") + name;
-    if (p.line >= 0)
-      related.push_back({{"location", {{"uri", uriof(programsfile(p.dir))}, {"range", programsrange(p, -1)}}},
-                         {"message", "program " + name}});
-  }
-  if (!related.empty()) d["relatedInformation"] = related;
-  if (from.size() < ks.size())
-    d["message"] = d["message"].get<std::string>() + (from.size() > 1 ? " (programs " : " (program ") + names + ")";
-}
-
-// Sends the diagnostics of the file at path: those of every program that holds it now, as last
-// assembled, each once; in a source that several programs hold, each says which it comes from.
-void publishfile(const std::string &path, diagcache &byprog) {
-  const std::vector<std::string> ks = holders(path);
-  std::vector<std::pair<json, std::vector<size_t>>> all;  // each diagnostic, and the programs it comes from
-  // What tells diagnostics apart: where they stand and what they say.
-  using place = std::tuple<int64_t, int64_t, int64_t, int64_t, std::string>;
-  std::map<place, size_t> seen;
-  for (size_t i = 0; i < ks.size(); ++i) {
-    if (!byprog.count(ks[i])) byprog[ks[i]] = diagnosticsof(ks[i]);
-    for (const json &d : byprog[ks[i]][path]) {
-      const json &a = member(member(d, "range"), "start"), &b = member(member(d, "range"), "end");
-      place at{intof(a, "line", -1), intof(a, "character", -1), intof(b, "line", -1), intof(b, "character", -1),
-               strof(d, "message")};
-      auto [it, fresh] = seen.emplace(std::move(at), all.size());
-      if (fresh) all.push_back({d, {}});
-      std::vector<size_t> &from = all[it->second].second;
-      if (from.empty() || from.back() != i) from.push_back(i);
-    }
-  }
-  json out = json::array();
-  for (auto &[d, from] : all) {
-    if (ks.size() > 1 && !isprograms(path)) attribute(d, from, ks);
-    out.push_back(std::move(d));
-  }
-  notify("textDocument/publishDiagnostics", {{"uri", uriof(path)}, {"diagnostics", out}});
-}
-
-// Whether another program than key whose diagnostics the file at path shows is due to be
-// assembled: the file's diagnostics are sent then, all programs' at once.
-bool awaited(const std::string &path, const std::string &key) {
-  if (isprograms(path)) {
-    const std::string dir = dirof(path);
-    return std::any_of(dirty.begin(), dirty.end(), [&](const auto &d) {
-      auto it = known.find(d.first);
-      return d.first != key && it != known.end() && it->second.line >= 0 && it->second.dir == dir;
-    });
-  }
-  const std::vector<std::string> ks = programsof(path);
-  return std::any_of(ks.begin(), ks.end(), [&](const std::string &k) { return k != key && dirty.count(k) > 0; });
-}
-
-// Sends the diagnostics of every file of program key (its line of korlin.programs too), and of
-// those that were in it at its last run; a file that another program due to be assembled holds
-// waits for that one.
-void publish(const std::string &key) {
-  std::set<std::string> files = diagfiles[key];
-  diagfiles[key].clear();
-  for (const srcfile &f : results[key].files) {
-    files.insert(f.path);
-    diagfiles[key].insert(f.path);
-  }
-  const program &p = known[key];
-  if (p.line >= 0) {
-    files.insert(programsfile(p.dir));
-    diagfiles[key].insert(programsfile(p.dir));
-  }
-  diagcache byprog;
-  for (const std::string &path : files)
-    if (!awaited(path, key)) publishfile(path, byprog);
-}
-
-// Forgets program key, and sends the diagnostics of its files without it (but for files of a
-// program about to be assembled, which sends them then).
-void forget(const std::string &key) {
-  std::set<std::string> files = diagfiles[key];
-  results.erase(key);
-  known.erase(key);
-  dirty.erase(key);
-  diagfiles.erase(key);
-  diagcache byprog;
-  for (const std::string &path : files)
-    if (!awaited(path, key)) publishfile(path, byprog);
-}
+// Assembly.
 
 // Assembles program key now and sends its diagnostics.
 void assemblenow(const std::string &key) {
@@ -428,41 +145,7 @@ const asmresult &ensure(const std::string &key) {
   return results[key];
 }
 
-// After korlin.programs of folder dir changed: the programs it no longer lists are forgotten, and
-// the open sources of the folder and the folders below it are assembled in the programs they are in
-// now.
-void programschanged(const std::string &dir) {
-  std::vector<std::string> stale;
-  std::vector<program> ofdir;
-  for (const auto &[k, r] : results) {
-    auto it = known.find(k);
-    if (it != known.end() && it->second.dir == dir) ofdir.push_back(it->second);
-  }
-  for (const program &p : ofdir) {
-    bool still = false;
-    for (const std::string &f : p.files) {
-      std::vector<std::string> ks = programsof(f);
-      still = still || std::find(ks.begin(), ks.end(), p.key) != ks.end();
-    }
-    if (!still) stale.push_back(p.key);
-  }
-  std::vector<std::string> open;
-  const std::string under = dir == "/" ? dir : dir + "/";
-  for (const auto &[path, d] : docs)
-    if (path.compare(0, under.size(), under) == 0 && !isprograms(path)) open.push_back(path);
-  for (const std::string &path : open)
-    for (const std::string &k : programsof(path)) dirty[k] = steady::now();
-  for (const std::string &k : stale) forget(k);
-}
-
-// Marks every program that holds path for assembly after delay.
-void touch(const std::string &path, int delayms) {
-  auto due = steady::now() + std::chrono::milliseconds(delayms);
-  for (const std::string &k : programsof(path)) {
-    auto it = dirty.find(k);
-    if (it == dirty.end() || it->second > due || delayms > 0) dirty[k] = due;
-  }
-}
+// Positions in results.
 
 // What stands at a position of a document: the result of its first program, the file's index in
 // it, the byte offset, and the label or symbol there (null when none).
@@ -602,11 +285,7 @@ void folders(const json &, const json &params) {
       std::string r = uritopath(strof(f, "uri"));
       if (!r.empty() && r[0] == '/') roots.push_back(r);
     }
-  // The open sources may now belong to programs of other folders.
-  std::vector<std::string> open;
-  for (const auto &[path, d] : docs)
-    if (!isprograms(path)) open.push_back(path);
-  for (const std::string &path : open) touch(path, 0);
+  rootschanged();  // the open sources may now belong to programs of other folders
 }
 
 // Answers null; from now on only exit is accepted.
@@ -670,13 +349,7 @@ void didclose(const json &, const json &params) {
   if (!docs.count(path)) return;
   docs.erase(path);
   if (isprograms(path)) return programschanged(dirof(path));
-  for (const std::string &k : programsof(path)) {
-    const program &p = known[k];
-    if (std::any_of(p.files.begin(), p.files.end(), [](const std::string &f) { return docs.count(f) > 0; }))
-      dirty[k] = steady::now();
-    else
-      forget(k);
-  }
+  closed(path);
 }
 
 // Has the document's programs assembled at once (a saved file may be read by another program),
@@ -713,9 +386,7 @@ void watched(const json &, const json &params) {
       }
       continue;
     }
-    for (const auto &[k, r] : results)
-      if (std::any_of(r.files.begin(), r.files.end(), [&](const srcfile &f) { return f.path == path; }))
-        dirty[k] = steady::now();
+    diskchanged(path);
   }
 }
 
@@ -1291,8 +962,7 @@ void codeactions(const json &id, const json &params) {
       const uint32_t line = positionof(f.text, starts, f.lines[k], f.bytewise).line;
       if (line < first || line > last) continue;
       errrange(r, f, k, e.text, from, to);
-      const json diag = {{"severity", SEVERITY_ERROR}, {"source", "korlin"}, {"message", e.text},
-                         {"range", rangeof(f, starts, from, to)}};
+      const json diag = diagnostic(e.text, rangeof(f, starts, from, to));
       // An action that replaces bytes a..b of the line with text.
       auto action = [&](const std::string &title, uint32_t a, uint32_t b, const std::string &text, bool preferred) {
         if (!titles.insert(title).second) return;
@@ -1562,39 +1232,6 @@ int run(int in, int out) {
     end = ended[0];  // the input has ended: what came before it is handled first
   }
   return exitseen && shutdownseen ? EXIT_CLEAN : EXIT_NO_SHUTDOWN;
-}
-
-std::string uritopath(const std::string &uri) {
-  if (uri.compare(0, 7, "file://") != 0) return uri;
-  std::string s = uri.substr(7), out;
-  // file://host/path: the host is dropped (only local files are read).
-  size_t slash = s.find('/');
-  s = slash == std::string::npos ? "/" : s.substr(slash);
-  auto hex = [&s](size_t i) { return korlin::chis(uint8_t(s[i]), korlin::CH_HEX); };
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(i + 1) && hex(i + 2)) {
-      out += char(korlin::chdigit[uint8_t(s[i + 1])] << 4 | korlin::chdigit[uint8_t(s[i + 2])]);
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return normalpath(out);
-}
-
-std::string pathtouri(const std::string &path) {
-  if (path.empty() || path[0] != '/') return path;
-  std::string out = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || std::strchr("/-._~", c)) {
-      out += char(c);
-    } else {
-      char b[4];
-      std::snprintf(b, sizeof b, "%%%02X", c);
-      out += b;
-    }
-  }
-  return out;
 }
 
 }  // namespace korlinlsp

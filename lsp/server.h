@@ -15,6 +15,7 @@
 #include "frame.h"
 #include "message.h"
 #include "programs.h"
+#include "text.h"
 
 namespace korlinlsp {
 
@@ -90,9 +91,23 @@ int nextdue();
 // in read by a thread of its own; returns an EXIT_ status.
 int run(int in, int out);
 
-// file:// URIs and paths, with %XX escapes. A path is the URI's: "/" first, "/" between folders,
-// on every host (a Windows drive is "/c:").
-std::string uritopath(const std::string &uri);
-std::string pathtouri(const std::string &path);
+// What the handlers and the server's other files (membership, diagnostics, uris) share.
+
+// Writes one message through sendout.
+void send(const json &msg);
+// Sends a notification of the server's.
+void notify(const char *method, const json &params);
+// The editor range of bytes from..to of a file, as a protocol range; starts is linestarts(f.text).
+json rangeof(const srcfile &f, const std::vector<uint32_t> &starts, uint32_t from, uint32_t to);
+// The editor line starts of each file of a result, made when first asked for.
+struct startcache {
+  const asmresult &r;
+  std::vector<std::vector<uint32_t>> s;
+  explicit startcache(const asmresult &res) : r(res), s(res.files.size()) {}
+  const std::vector<uint32_t> &of(uint32_t fi) {
+    if (s[fi].empty()) s[fi] = linestarts(r.files[fi].text);
+    return s[fi];
+  }
+};
 
 }  // namespace korlinlsp

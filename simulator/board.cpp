@@ -42,13 +42,14 @@ bool inacia(uint16_t a) { return board.acia != NODEV && uint16_t(a - board.acia)
 bool inpia(uint16_t a) { return board.pia != NODEV && uint16_t(a - board.pia) < 4; }
 
 bool aciairq() {
-  const bool rx = (board.acr & AC_RXIRQ) && (board.asr & AS_RDRF);
-  const bool tx = (board.acr & AC_TXMASK) == AC_TXIRQ && (board.asr & AS_TDRE);
+  const bool rx = (board.serial.control & AC_RXIRQ) && (board.serial.status & AS_RDRF);
+  const bool tx = (board.serial.control & AC_TXMASK) == AC_TXIRQ && (board.serial.status & AS_TDRE);
   return rx || tx;
 }
 bool piairq() {
-  return ((board.cra & PC_FLAG1) && (board.cra & PC_C1IRQ)) ||
-         ((board.crb & PC_FLAG1) && (board.crb & PC_C1IRQ));
+  for (const piaside &p : board.port)
+    if ((p.control & PC_FLAG1) && (p.control & PC_C1IRQ)) return true;
+  return false;
 }
 void updirq() {
   const bool irq = (board.acia != NODEV && aciairq()) || (board.pia != NODEV && piairq());
@@ -58,31 +59,31 @@ void updirq() {
 // Lets the receiver take the next byte when its register is empty and a character time has
 // passed since the last was read.
 void receive() {
-  if ((board.asr & AS_RDRF) || board.rxend || cpu.cycles < board.nextrx || !board.receive) return;
+  if ((board.serial.status & AS_RDRF) || board.serial.rxend || cpu.cycles < board.serial.nextrx || !board.receive) return;
   const int c = board.receive();
   if (c == RX_END) {
-    board.rxend = true;
+    board.serial.rxend = true;
   } else if (c >= 0) {
-    board.ardr = uint8_t(c);
-    board.asr |= AS_RDRF;
+    board.serial.rx = uint8_t(c);
+    board.serial.status |= AS_RDRF;
   } else {
-    board.nextrx = cpu.cycles + chartime();  // nothing yet: look again a character later
+    board.serial.nextrx = cpu.cycles + chartime();  // nothing yet: look again a character later
   }
 }
 
 uint8_t aciaread(uint16_t a) {
   if (a == board.acia) {  // status
     receive();
-    if (!(board.asr & AS_RDRF) && board.rxend && endedpoll()) {
-      board.stop = STOP_INPUT;
+    if (!(board.serial.status & AS_RDRF) && board.serial.rxend && endedpoll()) {
+      board.input.stop = STOP_INPUT;
       cpu.limit = cpu.cycles;
     }
-    return uint8_t(board.asr | (aciairq() ? AS_IRQ : 0));
+    return uint8_t(board.serial.status | (aciairq() ? AS_IRQ : 0));
   }
-  const uint8_t v = board.ardr;
-  if (board.asr & AS_RDRF) {
-    board.asr &= uint8_t(~AS_RDRF);
-    board.nextrx = cpu.cycles + chartime();
+  const uint8_t v = board.serial.rx;
+  if (board.serial.status & AS_RDRF) {
+    board.serial.status &= uint8_t(~AS_RDRF);
+    board.serial.nextrx = cpu.cycles + chartime();
     updirq();
   }
   return v;
@@ -90,8 +91,8 @@ uint8_t aciaread(uint16_t a) {
 
 void aciawrite(uint16_t a, uint8_t v) {
   if (a == board.acia) {
-    board.acr = v;
-    if ((v & AC_RESET) == AC_RESET) board.asr = AS_TDRE;
+    board.serial.control = v;
+    if ((v & AC_RESET) == AC_RESET) board.serial.status = AS_TDRE;
   } else {
     if (board.transmit) board.transmit(v);
     transmitted();
@@ -99,30 +100,22 @@ void aciawrite(uint16_t a, uint8_t v) {
   updirq();
 }
 
+// The PIA's four registers: each side's data (or data direction) register, then its control.
 uint8_t piaread(uint16_t a) {
-  switch (a - board.pia) {
-    case 0:
-      if (!(board.cra & PC_DATA)) return board.ddra;
-      board.cra &= uint8_t(~PC_FLAGS);
-      updirq();
-      return piaporta();
-    case 1: return board.cra;
-    case 2:
-      if (!(board.crb & PC_DATA)) return board.ddrb;
-      board.crb &= uint8_t(~PC_FLAGS);
-      updirq();
-      return piaportb();
-    default: return board.crb;
-  }
+  piaside &p = board.port[(a - board.pia) >> 1];
+  if ((a - board.pia) & 1) return p.control;
+  if (!(p.control & PC_DATA)) return p.ddr;
+  p.control &= uint8_t(~PC_FLAGS);
+  updirq();
+  return piapins(p);
 }
 
 void piawrite(uint16_t a, uint8_t v) {
-  switch (a - board.pia) {
-    case 0: (board.cra & PC_DATA ? board.ora : board.ddra) = v; break;
-    case 1: board.cra = uint8_t((board.cra & PC_FLAGS) | (v & ~PC_FLAGS)); break;
-    case 2: (board.crb & PC_DATA ? board.orb : board.ddrb) = v; break;
-    default: board.crb = uint8_t((board.crb & PC_FLAGS) | (v & ~PC_FLAGS)); break;
-  }
+  piaside &p = board.port[(a - board.pia) >> 1];
+  if ((a - board.pia) & 1)
+    p.control = uint8_t((p.control & PC_FLAGS) | (v & ~PC_FLAGS));
+  else
+    (p.control & PC_DATA ? p.out : p.ddr) = v;
   updirq();
 }
 
@@ -142,20 +135,38 @@ void devwrite(uint16_t a, uint8_t v) {
 }
 
 void devreset() {
-  board.acr = 0;
-  board.asr = AS_TDRE;
-  board.ardr = 0;
-  board.nextrx = 0;
-  board.rxend = false;
-  board.idle = false;
-  board.idlesince = 0;
-  board.ora = board.ddra = board.cra = board.orb = board.ddrb = board.crb = 0;
-  board.ticks = 0;
-  board.nexttick = board.tick ? board.clock / board.tick : UINT64_MAX;
-  board.stop = STOP_NONE;
+  board.serial = aciaregs{};
+  board.serial.status = AS_TDRE;
+  for (piaside &p : board.port) p = piaside{};
+  board.ca1 = tickregs{};
+  board.ca1.nexttick = board.tick ? board.clock / board.tick : UINT64_MAX;
+  board.input = endpolicy{};
 }
 
 bool overlap(span a, span b) { return a.lo <= b.hi && b.lo <= a.hi; }
+
+constexpr size_t ROOMWORD = sizeof " --ram 0000-FFFF" - 1;  // one range of roomforram's text
+constexpr size_t CLASHTEXT = 96;  // boardclash's text besides roomforram's ranges
+
+// Appends to out[0..size) " --ram lo-hi" for each run of whole pages of b's RAM that no ROM of b
+// covers (MAXSPANS at most: as many as --ram takes); returns how many.
+int roomforram(const boardstate &b, char *out, size_t size) {
+  int runs = 0;
+  for (int i = 0; i < b.nram; ++i)
+    for (int p = b.ram[i].lo >> 8, from = -1; p <= (b.ram[i].hi >> 8) + 1; ++p) {
+      bool ramonly = p <= b.ram[i].hi >> 8;
+      for (int j = 0; j < b.nrom && ramonly; ++j) ramonly = p < b.rom[j].lo >> 8 || p > b.rom[j].hi >> 8;
+      if (ramonly && from < 0) from = p;
+      if (ramonly || from < 0) continue;
+      if (runs < MAXSPANS) {
+        const size_t n = std::strlen(out);
+        std::snprintf(out + n, size - n, " --ram %04X-%04X", from << 8, (p - 1) << 8 | 0xFF);
+        ++runs;
+      }
+      from = -1;
+    }
+  return runs;
+}
 
 }  // namespace
 
@@ -186,13 +197,16 @@ void boardhost() {
   boarddescribe(board, true);
 }
 
-const char *boardclash(const boardstate &b) {
-  static char msg[96];
+const char *boardclash(const boardstate &b, bool ownram) {
+  static char msg[CLASHTEXT + MAXSPANS * ROOMWORD];
   for (int i = 0; i < b.nram; ++i)
     for (int j = 0; j < b.nrom; ++j)
       if (overlap(b.ram[i], b.rom[j])) {
-        std::snprintf(msg, sizeof msg, "RAM $%04X-$%04X and ROM $%04X-$%04X overlap", b.ram[i].lo,
-                      b.ram[i].hi, b.rom[j].lo, b.rom[j].hi);
+        const int n = std::snprintf(msg, sizeof msg, "RAM $%04X-$%04X and ROM $%04X-$%04X overlap",
+                                    b.ram[i].lo, b.ram[i].hi, b.rom[j].lo, b.rom[j].hi);
+        char room[MAXSPANS * ROOMWORD + 1] = "";
+        if (ownram && roomforram(b, room, sizeof room))
+          std::snprintf(msg + n, sizeof msg - size_t(n), " (the board's own RAM: add%s)", room);
         return msg;
       }
   if (b.acia != NODEV && b.pia != NODEV &&
@@ -219,7 +233,6 @@ const char *boardmap() {
   if (board.pia != NODEV) pagemap[board.pia >> 8] = pagemap[(board.pia + 3) >> 8 & 0xFF] = PG_IO;
   ioread = devread;
   iowrite = devwrite;
-  std::memset(board.loaded, 0, sizeof board.loaded);
   devreset();
   return nullptr;
 }
@@ -227,22 +240,23 @@ const char *boardmap() {
 bool caninterrupt() {
   bool irq = false;
   if (board.acia != NODEV) {
-    const bool rx = (board.acr & AC_RXIRQ) && ((board.asr & AS_RDRF) || !board.rxend);
-    const bool tx = (board.acr & AC_TXMASK) == AC_TXIRQ;
+    const bool rx = (board.serial.control & AC_RXIRQ) && ((board.serial.status & AS_RDRF) || !board.serial.rxend);
+    const bool tx = (board.serial.control & AC_TXMASK) == AC_TXIRQ;
     irq = rx || tx;
   }
   if (board.pia != NODEV) {
-    if ((board.cra & PC_C1IRQ) && (board.tick || (board.cra & PC_FLAG1))) irq = true;
-    if ((board.crb & PC_C1IRQ) && (board.crb & PC_FLAG1)) irq = true;
+    const uint8_t ca = board.port[PIA_A].control, cb = board.port[PIA_B].control;
+    if ((ca & PC_C1IRQ) && (board.tick || (ca & PC_FLAG1))) irq = true;
+    if ((cb & PC_C1IRQ) && (cb & PC_FLAG1)) irq = true;
   }
   return irq && !(cpu.cc & CC_I);
 }
 
 uint64_t boardnext(uint64_t limit) {
   uint64_t t = limit;
-  if (board.pia != NODEV && board.nexttick < t) t = board.nexttick;
-  if (board.acia != NODEV && (board.acr & AC_RXIRQ) && !(board.asr & AS_RDRF) && !board.rxend) {
-    const uint64_t rx = board.nextrx > cpu.cycles ? board.nextrx : cpu.cycles + chartime();
+  if (board.pia != NODEV && board.ca1.nexttick < t) t = board.ca1.nexttick;
+  if (board.acia != NODEV && (board.serial.control & AC_RXIRQ) && !(board.serial.status & AS_RDRF) && !board.serial.rxend) {
+    const uint64_t rx = board.serial.nextrx > cpu.cycles ? board.serial.nextrx : cpu.cycles + chartime();
     if (rx < t) t = rx;
   }
   return t;
@@ -250,30 +264,28 @@ uint64_t boardnext(uint64_t limit) {
 
 void boardupdate() {
   if (board.tick) {
-    while (cpu.cycles >= board.nexttick) {
-      ++board.ticks;
-      if (board.pia != NODEV) board.cra |= PC_FLAG1;
-      board.nexttick = (board.ticks + 1) * board.clock / board.tick;
+    while (cpu.cycles >= board.ca1.nexttick) {
+      ++board.ca1.ticks;
+      if (board.pia != NODEV) board.port[PIA_A].control |= PC_FLAG1;
+      board.ca1.nexttick = (board.ca1.ticks + 1) * board.clock / board.tick;
     }
   }
-  if (board.acia != NODEV && (board.acr & AC_RXIRQ)) receive();
+  if (board.acia != NODEV && (board.serial.control & AC_RXIRQ)) receive();
   updirq();
 }
 
 bool endedpoll() {
-  if (!board.idle) {
-    board.idle = true;
-    board.idlesince = cpu.cycles;
+  if (!board.input.idle) {
+    board.input.idle = true;
+    board.input.since = cpu.cycles;
   }
-  return cpu.cycles - board.idlesince >= uint64_t(IDLE_SECONDS) * board.clock;
+  return cpu.cycles - board.input.since >= uint64_t(IDLE_SECONDS) * board.clock;
 }
 
-void transmitted() { board.idle = false; }
+void transmitted() { board.input.idle = false; }
 
-bool isloaded(uint16_t addr) { return board.loaded[addr >> 3] >> (addr & 7) & 1; }
-void markloaded(uint16_t addr) { board.loaded[addr >> 3] |= uint8_t(1 << (addr & 7)); }
-
-uint8_t piaporta() { return uint8_t((board.ora & board.ddra) | ~board.ddra); }
-uint8_t piaportb() { return uint8_t((board.orb & board.ddrb) | ~board.ddrb); }
+uint8_t piapins(const piaside &p) { return uint8_t((p.out & p.ddr) | ~p.ddr); }
+uint8_t piaporta() { return piapins(board.port[PIA_A]); }
+uint8_t piaportb() { return piapins(board.port[PIA_B]); }
 
 }  // namespace korsim

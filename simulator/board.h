@@ -26,6 +26,34 @@ struct span {
 
 enum : int { MAXSPANS = 16 };
 
+// The 6850 ACIA's registers and its receiver's pace.
+struct aciaregs {
+  uint8_t control;  // as last written
+  uint8_t status;   // RDRF, TDRE (DCD, CTS, errors stay clear); IRQ computed on reading
+  uint8_t rx;       // the received byte
+  uint64_t nextrx;  // the cycle from which the receiver may take the next byte
+  bool rxend;       // the receive hook has said RX_END
+};
+
+// One side of the 6821 PIA (A or B, alike): output, data direction and control registers.
+struct piaside {
+  uint8_t out, ddr, control;
+};
+enum : int { PIA_A, PIA_B, PIA_SIDES };
+
+// The CA1 tick's count.
+struct tickregs {
+  uint64_t ticks;     // CA1 edges so far
+  uint64_t nexttick;  // the cycle of the next one
+};
+
+// When input that has ended and is still polled ends the run (endedpoll, transmitted).
+struct endpolicy {
+  bool idle;        // input ended and was polled since the last transmit
+  uint64_t since;   // the cycle of that first poll
+  uint8_t stop;     // STOP_ code: the run ends as soon as the current instruction is done
+};
+
 struct boardstate {
   // The board as described (boarddefault, then the options): filled before boardmap.
   span ram[MAXSPANS];
@@ -42,22 +70,12 @@ struct boardstate {
   int (*receive)();
 
   uint8_t under[256];  // the page kind beneath each device page (pagemap holds PG_IO there)
-  uint8_t loaded[0x2000];  // one bit an address: a file loaded a byte there
 
-  // ACIA registers.
-  uint8_t acr;      // control, as last written
-  uint8_t asr;      // status: RDRF, TDRE (DCD, CTS, errors stay clear); IRQ computed on reading
-  uint8_t ardr;     // received byte
-  uint64_t nextrx;  // the cycle from which the receiver may take the next byte
-  bool rxend;       // the receive hook has said RX_END
-  bool idle;           // input ended and the receiver was polled since the last transmit
-  uint64_t idlesince;  // the cycle of that first poll
-  // PIA registers: output, data direction and control of ports A and B.
-  uint8_t ora, ddra, cra, orb, ddrb, crb;
-  uint64_t ticks;     // CA1 edges so far
-  uint64_t nexttick;  // the cycle of the next one
-
-  uint8_t stop;  // STOP_ code: the run ends as soon as the current instruction is done
+  // The devices' registers, reset by boardmap.
+  aciaregs serial;
+  piaside port[PIA_SIDES];
+  tickregs ca1;
+  endpolicy input;
 };
 
 extern boardstate board;
@@ -74,8 +92,10 @@ void boarddefault();
 void boardhost();
 
 // Why the description b cannot be built: RAM and ROM ranges or the two devices overlap (a static
-// text with the addresses filled in). nullptr when it can.
-const char *boardclash(const boardstate &b);
+// text with the addresses filled in). nullptr when it can. With ownram (b's RAM is the board's
+// own, which the first --ram replaces), RAM over ROM also says where RAM fits beside the ROM:
+// " (the board's own RAM: add --ram 0000-7FFF)".
+const char *boardclash(const boardstate &b, bool ownram = false);
 
 // Builds the page map and memory from the description: RAM zeroed, ROM and unmapped bytes $FF,
 // device pages over what lies beneath; devices in their reset state. Returns 0, or boardclash's
@@ -99,11 +119,8 @@ bool endedpoll();
 // A byte was transmitted: the program is not just waiting for input.
 void transmitted();
 
-// Whether the byte at addr was loaded from a file; marks it so.
-bool isloaded(uint16_t addr);
-void markloaded(uint16_t addr);
-
-// The pins of PIA port A and B: output bits as driven, input bits pulled high.
+// The pins of a PIA side, and of port A and B: output bits as driven, input bits pulled high.
+uint8_t piapins(const piaside &p);
 uint8_t piaporta();
 uint8_t piaportb();
 

@@ -268,9 +268,10 @@ inline void set16(uint8_t r, uint16_t v) {
 }
 
 // Transfer/exchange register codes: 0 D, 1 X, 2 Y, 3 U, 4 S, 5 PC, 8 A, 9 B, 10 CC, 11 DP; the
-// others are undefined. An 8-bit register read as 16 bits has $FF above it; a 16-bit one written
-// into an 8-bit register gives its low byte.
-inline bool tfrcode(uint8_t c) { return c <= 5 || (c >= 8 && c <= 11); }
+// others are undefined. An 8-bit register read as 16 bits has $FF above it (but see tfrfirst);
+// a 16-bit one written into an 8-bit register gives its low byte.
+enum : uint8_t { TFR_CC = 10, TFR_DP = 11 };
+inline bool tfrcode(uint8_t c) { return c <= 5 || (c >= 8 && c <= TFR_DP); }
 uint16_t tfrget(uint8_t c) {
   switch (c) {
     case 0: return getd();
@@ -284,6 +285,12 @@ uint16_t tfrget(uint8_t c) {
     case 10: return uint16_t(0xFF00 | cpu.cc);
     default: return uint16_t(0xFF00 | cpu.dp);
   }
+}
+// The value of the first register of a tfr or exg, which goes to the second: as tfrget, but CC
+// and DP read as 16 bits stand in both bytes, as the processor gives them.
+uint16_t tfrfirst(uint8_t c) {
+  const uint16_t v = tfrget(c);
+  return c == TFR_CC || c == TFR_DP ? uint16_t(v << 8 | (v & 0xFF)) : v;
 }
 void tfrset(uint8_t c, uint16_t v) {
   switch (c) {
@@ -316,31 +323,27 @@ void pushall() {
 }
 
 // Push and pull by a postbyte (bits PC, U or S, Y, X, DP, B, A, CC from high to low) on stack
-// sp; other is the stack pointer that bit 6 names. Returns the number of bytes moved. Always
+// sp; other is the stack pointer that bit 6 names. Their cycles are stackextra's. Always
 // inlined, as the stack's helpers are.
-[[gnu::always_inline]] inline int pushregs(uint16_t &sp, uint16_t other, uint8_t pb) {
-  int n = 0;
-  if (pb & 0x80) push16(sp, cpu.pc), n += 2;
-  if (pb & 0x40) push16(sp, other), n += 2;
-  if (pb & 0x20) push16(sp, cpu.y), n += 2;
-  if (pb & 0x10) push16(sp, cpu.x), n += 2;
-  if (pb & 0x08) push8(sp, cpu.dp), n += 1;
-  if (pb & 0x04) push8(sp, cpu.b), n += 1;
-  if (pb & 0x02) push8(sp, cpu.a), n += 1;
-  if (pb & 0x01) push8(sp, cpu.cc), n += 1;
-  return n;
+[[gnu::always_inline]] inline void pushregs(uint16_t &sp, uint16_t other, uint8_t pb) {
+  if (pb & 0x80) push16(sp, cpu.pc);
+  if (pb & 0x40) push16(sp, other);
+  if (pb & 0x20) push16(sp, cpu.y);
+  if (pb & 0x10) push16(sp, cpu.x);
+  if (pb & 0x08) push8(sp, cpu.dp);
+  if (pb & 0x04) push8(sp, cpu.b);
+  if (pb & 0x02) push8(sp, cpu.a);
+  if (pb & 0x01) push8(sp, cpu.cc);
 }
-[[gnu::always_inline]] inline int pullregs(uint16_t &sp, uint16_t &other, uint8_t pb) {
-  int n = 0;
-  if (pb & 0x01) cpu.cc = pull8(sp), n += 1;
-  if (pb & 0x02) cpu.a = pull8(sp), n += 1;
-  if (pb & 0x04) cpu.b = pull8(sp), n += 1;
-  if (pb & 0x08) cpu.dp = pull8(sp), n += 1;
-  if (pb & 0x10) cpu.x = pull16(sp), n += 2;
-  if (pb & 0x20) cpu.y = pull16(sp), n += 2;
-  if (pb & 0x40) other = pull16(sp), n += 2;
-  if (pb & 0x80) cpu.pc = pull16(sp), n += 2;
-  return n;
+[[gnu::always_inline]] inline void pullregs(uint16_t &sp, uint16_t &other, uint8_t pb) {
+  if (pb & 0x01) cpu.cc = pull8(sp);
+  if (pb & 0x02) cpu.a = pull8(sp);
+  if (pb & 0x04) cpu.b = pull8(sp);
+  if (pb & 0x08) cpu.dp = pull8(sp);
+  if (pb & 0x10) cpu.x = pull16(sp);
+  if (pb & 0x20) cpu.y = pull16(sp);
+  if (pb & 0x40) other = pull16(sp);
+  if (pb & 0x80) cpu.pc = pull16(sp);
 }
 
 // The call stack: a routine entered at entry from the instruction at from, S now holding its
@@ -388,11 +391,11 @@ inline bool indexed(uint16_t &ea, unsigned &cyc) {
   uint16_t &r = *regs[(pb >> 5) & 3];
   if (!(pb & 0x80)) {  // 5-bit offset
     ea = uint16_t(r + ((pb & 0x1F) ^ 0x10) - 0x10);
-    cyc += IDX_OFF5;
+    cyc += idxextra(pb);
     return true;
   }
   if (!idxdefined(pb)) return false;
-  cyc += idxcycles[pb & 0x1F];
+  cyc += idxextra(pb);
   switch (pb & 0x0F) {
     case 0x0: ea = r; r = uint16_t(r + 1); break;  // ,R+
     case 0x1: ea = r; r = uint16_t(r + 2); break;  // ,R++
@@ -633,14 +636,14 @@ uint8_t cpurun(uint64_t limit) {
           illegal(start);
           return cpu.event;
         }
-        const uint16_t v1 = tfrget(r1);
+        const uint16_t v1 = tfrfirst(r1);
         if (o.o == OP_EXG) tfrset(r1, tfrget(r2));
         tfrset(r2, v1);
         break;
       }
       case OP_BRA:
         if ((op & 0xF0) != 0x20 || cond(op)) {
-          if (page) ++cyc;  // a long conditional branch taken
+          if (page) cyc += CYC_LONGTAKEN;  // a long conditional branch taken
           cpu.pc = ea;
           if (ea == start) goto self;
         }
@@ -656,20 +659,28 @@ uint8_t cpurun(uint64_t limit) {
         if (o.r == R_X || o.r == R_Y)
           cpu.cc = uint8_t(ea ? cpu.cc & ~CC_Z : cpu.cc | CC_Z);
         break;
-      case OP_PSH:
-        cyc += o.r == R_S ? pushregs(cpu.s, cpu.u, rd(ea)) : pushregs(cpu.u, cpu.s, rd(ea));
+      case OP_PSH: {
+        const uint8_t pb = rd(ea);
+        cyc += stackextra(pb);
+        if (o.r == R_S)
+          pushregs(cpu.s, cpu.u, pb);
+        else
+          pushregs(cpu.u, cpu.s, pb);
         break;
-      case OP_PUL:
+      }
+      case OP_PUL: {
+        const uint8_t pb = rd(ea);
+        cyc += stackextra(pb);
         if (o.r == R_S) {
-          const uint8_t pb = rd(ea);
-          cyc += pullregs(cpu.s, cpu.u, pb);
+          pullregs(cpu.s, cpu.u, pb);
           if (__builtin_expect(cpu.track, 0) && (pb & 0x80)) callreturn();  // puls pc
         } else {
           const uint16_t s = cpu.s;
-          cyc += pullregs(cpu.u, cpu.s, rd(ea));
+          pullregs(cpu.u, cpu.s, pb);
           if (cpu.s != s) cpu.nmiarmed = true;
         }
         break;
+      }
       case OP_RTS:
         cpu.pc = pull16(cpu.s);
         if (__builtin_expect(cpu.track, 0)) callreturn();

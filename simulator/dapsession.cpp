@@ -29,8 +29,6 @@ sessionstate ses;
 
 namespace {
 
-constexpr uint64_t FILEMAX = uint64_t(16) << 20;  // the largest source or listing read
-
 // The board's hooks: transmitted bytes kept for the editor, typed ones received (typed input
 // never ends: RX_NONE while none is there).
 void transmitbyte(uint8_t v) { ses.tx.push_back(char(v)); }
@@ -44,7 +42,7 @@ void sayto(const char *line) {
 }
 
 // The text of a file on disk, for the program's sources.
-bool fromdisk(const std::string &path, std::string &out) { return korlinlsp::readdisk(path, out, FILEMAX); }
+bool fromdisk(const std::string &path, std::string &out) { return korlinlsp::readdisk(path, out, IMAGEMAX); }
 // A source as korlin reads it: the file's bytes (the adapter has no editor's text).
 bool sourcefromdisk(const std::string &path, korlinlsp::srcfile &out) { return fromdisk(path, out.text); }
 

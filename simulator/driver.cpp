@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "board.h"
 #include "cpu.h"
 #include "disasm.h"
@@ -93,7 +91,6 @@ void say(int m, T... v) {
   std::fputc('\n', stderr);
 }
 
-constexpr size_t FILEMAX = size_t(16) << 20;  // the largest file read
 constexpr uint64_t SLICE = 1 << 20;           // cycles between looks at Ctrl-C
 constexpr int MAXDUMPS = 64;
 constexpr int MAXUNTIL = 256;
@@ -155,28 +152,13 @@ bool readfile(const char *name, std::vector<uint8_t> &data) {
         data.assign(g.data.begin(), g.data.end());
         return true;
       }
-  struct stat st;
-  FILE *f = regularonly && (::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) ? nullptr : std::fopen(name, "rb");
-  if (!f) {
-    say(MSG_OPEN, name);
-    return false;
+  switch (readimage(name, regularonly, data)) {
+    case RD_OK: return true;
+    case RD_OPEN: say(MSG_OPEN, name); break;
+    case RD_TOOBIG: say(MSG_TOOBIG, name); break;
+    default: say(MSG_READ, name); break;
   }
-  data.clear();
-  uint8_t buf[65536];
-  size_t n;
-  bool ok = true;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    if (data.size() + n > FILEMAX) {
-      say(MSG_TOOBIG, name);
-      std::fclose(f);
-      return false;
-    }
-    data.insert(data.end(), buf, buf + n);
-  }
-  if (std::ferror(f)) ok = false;
-  std::fclose(f);
-  if (!ok) say(MSG_READ, name);
-  return ok;
+  return false;
 }
 
 bool endswith(const char *s, const char *ext) {
@@ -192,7 +174,8 @@ bool endswith(const char *s, const char *ext) {
 bool load(const options::file &f) {
   std::vector<uint8_t> data;
   if (!readfile(f.name, data)) return false;
-  loadfile();
+  int r;
+  unsigned long line = 0;
   if (endswith(f.name, ".bin")) {
     uint16_t at = uint16_t(0x10000 - data.size());
     if (f.load && !optaddress("--load", f.load, &at)) return false;
@@ -204,24 +187,19 @@ bool load(const options::file &f) {
       say(MSG_BINSIZE, f.name, data.size(), unsigned(at));
       return false;
     }
+    loadfile();
     for (size_t i = 0; i < data.size(); ++i) place(uint16_t(at + i), data[i]);
+    r = loadcheck();
   } else {
-    unsigned long line;
-    const int r = srecload(data.data(), data.size(), place, &line);
-    if (r != LD_OK) {
-      say(MSG_SREC, f.name, line, ldmsg[r]);
-      return false;
-    }
+    r = loadsrec(data.data(), data.size(), &line);
   }
-  if (machine.placefault >= 0) {
-    say(MSG_UNMAPPED, f.name, unsigned(machine.placefault));
-    return false;
+  switch (r) {
+    case LD_OK: return true;
+    case LOAD_UNMAPPED: say(MSG_UNMAPPED, f.name, unsigned(machine.placefault)); break;
+    case LOAD_EMPTY: say(MSG_NODATA, f.name); break;
+    default: say(MSG_SREC, f.name, line, ldmsg[r]); break;
   }
-  if (!machine.placed) {
-    say(MSG_NODATA, f.name);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 // CC as its letters, a "-" for each clear bit.
@@ -297,9 +275,45 @@ void transmitbyte(uint8_t v) { outbyte(v); }
 int receivebyte() { return inbyte(false); }
 int hostbyte() { return inbyte(true); }
 
+// How an option takes its value (OPT_ codes).
+enum : uint8_t {
+  OPT_FLAG,  // none: the option sets a flag
+  OPT_ONE,   // one, the last given kept
+  OPT_MANY,  // one each time, listed up to a maximum
+};
+
+// An option of the command line: its name, how it takes its value, and where the value goes.
+struct optrow {
+  const char *name;
+  uint8_t kind;
+  bool *flag;         // OPT_FLAG
+  const char **vals;  // OPT_ONE: the value; OPT_MANY: the list
+  int *count;         // OPT_MANY: how many the list holds
+  int max;            // OPT_MANY: how many it may hold
+};
+
 // Parses argv into opt; returns false (message printed) on a fault.
 bool parse(int argc, char **argv) {
-  const char *load = nullptr;
+  const char *load = nullptr;  // the --load in force for the files that follow
+  const optrow rows[] = {
+      {"--host", OPT_FLAG, &opt.host, nullptr, nullptr, 0},
+      {"--raw-input", OPT_FLAG, &opt.raw, nullptr, nullptr, 0},
+      {"--regs", OPT_FLAG, &opt.regs, nullptr, nullptr, 0},
+      {"--trace", OPT_FLAG, &opt.trace, nullptr, nullptr, 0},
+      {"--trace-file", OPT_ONE, nullptr, &opt.tracefile, nullptr, 0},
+      {"--listing", OPT_ONE, nullptr, &opt.listing, nullptr, 0},
+      {"--start", OPT_ONE, nullptr, &opt.start, nullptr, 0},
+      {"--clock", OPT_ONE, nullptr, &opt.clock, nullptr, 0},
+      {"--tick", OPT_ONE, nullptr, &opt.tick, nullptr, 0},
+      {"--cycles", OPT_ONE, nullptr, &opt.cycles, nullptr, 0},
+      {"--acia", OPT_ONE, nullptr, &opt.acia, nullptr, 0},
+      {"--pia", OPT_ONE, nullptr, &opt.pia, nullptr, 0},
+      {"--load", OPT_ONE, nullptr, &load, nullptr, 0},
+      {"--dump", OPT_MANY, nullptr, opt.dump, &opt.ndump, MAXDUMPS},
+      {"--until", OPT_MANY, nullptr, opt.until, &opt.nuntil, MAXUNTIL},
+      {"--ram", OPT_MANY, nullptr, opt.ram, &opt.nram, MAXSPANS},
+      {"--rom", OPT_MANY, nullptr, opt.rom, &opt.nrom, MAXSPANS},
+  };
   bool files = false;  // after "--", everything is a file
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
@@ -311,58 +325,31 @@ bool parse(int argc, char **argv) {
       opt.files.push_back({a, load});
       continue;
     }
-    struct flag {
-      const char *name;
-      bool *set;
-    };
-    const flag flags[] = {{"--host", &opt.host}, {"--raw-input", &opt.raw}, {"--regs", &opt.regs},
-                          {"--trace", &opt.trace}};
-    bool done = false;
-    for (const flag &f : flags)
-      if (std::strcmp(a, f.name) == 0) *f.set = done = true;
-    if (done) continue;
-    struct valued {
-      const char *name;
-      const char **one;  // the option keeps its last value
-    };
-    const valued values[] = {{"--trace-file", &opt.tracefile}, {"--listing", &opt.listing},
-                             {"--start", &opt.start},          {"--clock", &opt.clock},
-                             {"--tick", &opt.tick},            {"--cycles", &opt.cycles},
-                             {"--acia", &opt.acia},            {"--pia", &opt.pia},
-                             {"--load", &load}};
-    const bool many = !std::strcmp(a, "--dump") || !std::strcmp(a, "--until") ||
-                      !std::strcmp(a, "--ram") || !std::strcmp(a, "--rom");
-    const valued *v = nullptr;
-    for (const valued &x : values)
-      if (std::strcmp(a, x.name) == 0) v = &x;
-    if (!v && !many) {
+    const optrow *o = nullptr;
+    for (const optrow &r : rows)
+      if (std::strcmp(a, r.name) == 0) o = &r;
+    if (!o) {
       say(MSG_OPTION, a);
       return false;
+    }
+    if (o->kind == OPT_FLAG) {
+      *o->flag = true;
+      continue;
     }
     if (i + 1 >= argc) {
       say(MSG_VALUE, a);
       return false;
     }
     const char *val = argv[++i];
-    if (v) {
-      *v->one = val;
-    } else if (!std::strcmp(a, "--dump") || !std::strcmp(a, "--until")) {
-      const bool dump = a[2] == 'd';
-      int &n = dump ? opt.ndump : opt.nuntil;
-      if (n >= (dump ? MAXDUMPS : MAXUNTIL)) {
-        say(MSG_TOOMANY, a, dump ? MAXDUMPS : MAXUNTIL);
-        return false;
-      }
-      (dump ? opt.dump : opt.until)[n++] = val;
-    } else {
-      const bool ram = a[3] == 'a';
-      int &n = ram ? opt.nram : opt.nrom;
-      if (n >= MAXSPANS) {
-        say(MSG_TOOMANY, a, int(MAXSPANS));
-        return false;
-      }
-      (ram ? opt.ram : opt.rom)[n++] = val;
+    if (o->kind == OPT_ONE) {
+      *o->vals = val;
+      continue;
     }
+    if (*o->count >= o->max) {
+      say(MSG_TOOMANY, a, o->max);
+      return false;
+    }
+    o->vals[(*o->count)++] = val;
   }
   return true;
 }
@@ -386,8 +373,10 @@ bool makeboard() {
   for (int i = 0; i < opt.nram; ++i)
     if (!optrange("--ram", opt.ram[i], &board.ram[board.nram++])) return false;
   if (opt.nrom) board.nrom = 0;
-  for (int i = 0; i < opt.nrom; ++i)
+  for (int i = 0; i < opt.nrom; ++i) {
+    if (!std::strcmp(opt.rom[i], "none")) continue;  // no ROM: the default's replaced by nothing
     if (!optrange("--rom", opt.rom[i], &board.rom[board.nrom++])) return false;
+  }
   const struct {
     const char *name, *val;
     int *dev;
@@ -402,7 +391,10 @@ bool makeboard() {
       *d.dev = a;
     }
   }
-  if (const char *m = boardmap()) {
+  // With the default RAM, an overlap says where RAM fits beside the ROM given.
+  const char *m = boardclash(board, opt.nram == 0);
+  if (!m) m = boardmap();
+  if (m) {
     say(MSG_BOARD, m);
     return false;
   }
@@ -490,7 +482,7 @@ void help() {
       "\n"
       "Board (default: RAM 0000-BFFF, ROM C000-FFFF, ACIA E000, PIA E010, tick 50, clock 1000000):\n"
       "  --ram A-B       RAM at A-B (whole pages; may be given several times)\n"
-      "  --rom A-B       ROM at A-B (whole pages; may be given several times)\n"
+      "  --rom A-B       ROM at A-B (whole pages; may be given several times), or none\n"
       "  --acia ADDR     the 6850 ACIA at ADDR, or none\n"
       "  --pia ADDR      the 6821 PIA at ADDR, or none\n"
       "  --tick HZ       the signal on the PIA's CA1 (0: none)\n"
@@ -562,7 +554,7 @@ int setup(int argc, char **argv, bool adapter) {
   tracef = nullptr;
   machineclear();
   clearlisting();
-  std::memset(breakmap, 0, sizeof breakmap);
+  breakclear();
   if (!parse(argc, argv)) return STATUS_FAIL;
   if (opt.files.empty()) {
     say(MSG_USAGE);
@@ -590,7 +582,7 @@ int setup(int argc, char **argv, bool adapter) {
   for (int i = 0; i < opt.nuntil; ++i) {
     uint16_t a;
     if (!optaddress("--until", opt.until[i], &a)) return STATUS_FAIL;
-    breakmap[a] = 1;
+    breakset(a, true);
   }
   for (int i = 0; i < opt.ndump; ++i) {
     char a[64];
@@ -622,7 +614,6 @@ int setup(int argc, char **argv, bool adapter) {
   // The start: host programs with every register 0 at their lowest address, others by RESET.
   runstart(opt.host);
   if (opt.start) cpu.pc = start;
-  cpu.breaks = opt.nuntil > 0;
   return -1;
 }
 

@@ -1,5 +1,7 @@
-// Reading program images: S-record text and flat binaries. The readers check everything before
-// placing a byte: they hand each byte to a routine of the caller, and a fault names its line.
+// Reading S-record text (S0-S3, S5-S9), the one format with records to read: the reader checks
+// every record before placing a byte, hands each byte to a routine of the caller, and names the
+// line of a fault. A .bin image is no format to read: the command line places its bytes as they
+// stand (see load in driver.cpp).
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,14 @@
 // events, waking.
 #include "machine.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
 #include "board.h"
 #include "cpu.h"
+#include "loader.h"
 #include "optable.h"
 
 namespace korsim {
@@ -65,6 +71,13 @@ int hostcall() {
   return RUN_ON;
 }
 
+// Whether breakmap marks any address.
+bool anybreak() {
+  for (uint8_t b : breakmap)
+    if (b) return true;
+  return false;
+}
+
 }  // namespace
 
 void machineclear() {
@@ -75,6 +88,49 @@ void machineclear() {
 void loadfile() {
   machine.placefault = -1;
   machine.placed = 0;
+}
+
+int readimage(const char *name, bool regularonly, std::vector<uint8_t> &data) {
+  struct stat st;
+  std::FILE *f = regularonly && (::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) ? nullptr : std::fopen(name, "rb");
+  if (!f) return RD_OPEN;
+  data.clear();
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (data.size() + n > IMAGEMAX) {
+      std::fclose(f);
+      return RD_TOOBIG;
+    }
+    data.insert(data.end(), buf, buf + n);
+  }
+  const bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  return bad ? RD_READ : RD_OK;
+}
+
+int loadsrec(const uint8_t *data, size_t size, unsigned long *line) {
+  loadfile();
+  const int r = srecload(data, size, place, line);
+  return r != LD_OK ? r : loadcheck();
+}
+
+int loadcheck() {
+  if (machine.placefault >= 0) return LOAD_UNMAPPED;
+  return machine.placed ? int(LD_OK) : int(LOAD_EMPTY);
+}
+
+bool isloaded(uint16_t addr) { return machine.loaded[addr >> 3] >> (addr & 7) & 1; }
+void markloaded(uint16_t addr) { machine.loaded[addr >> 3] |= uint8_t(1 << (addr & 7)); }
+
+void breakset(uint16_t addr, bool on) {
+  breakmap[addr] = on;
+  cpu.breaks = on || anybreak();
+}
+
+void breakclear() {
+  std::memset(breakmap, 0, sizeof breakmap);
+  cpu.breaks = false;
 }
 
 void place(uint16_t addr, uint8_t v) {
@@ -92,6 +148,7 @@ void place(uint16_t addr, uint8_t v) {
 
 void runstart(bool host) {
   cpuclear();
+  cpu.breaks = anybreak();
   machine.host = host;
   machine.calls = 0;
   if (host) {
@@ -140,7 +197,7 @@ int runstep(uint64_t end) {
 }
 
 int runevent(uint8_t ev, uint64_t upto) {
-  if (board.stop == STOP_INPUT) return RUN_ENDED;
+  if (board.input.stop == STOP_INPUT) return RUN_ENDED;
   switch (ev) {
     case EV_ILLEGAL: return RUN_ILLEGAL;
     case EV_BREAK: return RUN_BREAK;

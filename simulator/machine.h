@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace korsim {
 
@@ -24,9 +25,18 @@ enum : int {
   RUN_OUT,      // a return left fewer frames than cpu.outdepth, the return done
 };
 
+// Faults of loading a file beyond the S-record reader's LD_ codes (loadsrec, loadcheck).
+enum : int { LOAD_UNMAPPED = -1, LOAD_EMPTY = -2 };
+
+// Faults of reading a file whole (readimage, RD_ codes).
+enum : int { RD_OK, RD_OPEN, RD_READ, RD_TOOBIG };
+
+constexpr size_t IMAGEMAX = size_t(16) << 20;  // the largest file read
+
 // The run's state beside the core's and the board's: what loading found, the host-call mode and
 // where swi3 reads from. Reset by machineclear.
 struct machinestate {
+  uint8_t loaded[0x2000];  // one bit an address: a file loaded a byte there
   bool anyloaded;     // a byte was loaded, from any file
   uint16_t lowest;    // the lowest address loaded
   int placefault;     // the first address of the file being loaded outside RAM and ROM, or -1
@@ -46,6 +56,27 @@ void machineclear();
 // Starts a file: no fault found in it, nothing placed from it yet.
 void loadfile();
 
+// Reads the file name whole into data, IMAGEMAX bytes at most; with regularonly, anything but a
+// regular file cannot be opened. Returns RD_OK or the fault (RD_ code).
+int readimage(const char *name, bool regularonly, std::vector<uint8_t> &data);
+
+// Loads the S-record text data[0..size) as one file (loadfile, srecload into place, loadcheck).
+// Returns LD_OK, the reader's LD_ code (its line in *line), or loadcheck's fault.
+int loadsrec(const uint8_t *data, size_t size, unsigned long *line);
+
+// The checks after a file has been placed: LD_OK, LOAD_UNMAPPED when a byte fell outside RAM and
+// ROM (the first address in machine.placefault), LOAD_EMPTY when it placed nothing.
+int loadcheck();
+
+// Whether the byte at addr was loaded from a file since machineclear; marks it so.
+bool isloaded(uint16_t addr);
+void markloaded(uint16_t addr);
+
+// Marks addr in breakmap as a breakpoint (on) or not, cpu.breaks kept to whether any is marked.
+void breakset(uint16_t addr, bool on);
+// No breakpoint marked, cpu.breaks clear.
+void breakclear();
+
 // Places a loaded byte (an ldput): into RAM or ROM, beneath a device too, marked as loaded, the
 // lowest address kept. A byte elsewhere is dropped, and the first such address kept in
 // machine.placefault.
@@ -54,7 +85,8 @@ void place(uint16_t addr, uint8_t v);
 // Starts the loaded program on the built board from the core's power-on state (cpuclear): with
 // host, every register 0 at the lowest address loaded and swi2, swi3 and sync trapped as host
 // calls; otherwise through RESET, with the software interrupts trapped so that their vectors can
-// be judged. Sets machine.host; counts host calls from 0.
+// be judged. Sets machine.host; counts host calls from 0; cpu.breaks says whether breakmap marks
+// any address.
 void runstart(bool host);
 
 // The vector of a software interrupt (TRAP_SWI, TRAP_SWI2 or TRAP_SWI3).

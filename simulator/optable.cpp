@@ -193,4 +193,15 @@ const uint8_t idxcycles[32] = {
 };
 // clang-format on
 
+// The bytes each push or pull postbyte moves: bits 7 to 4 name 16-bit registers, bits 3 to 0
+// 8-bit ones.
+constexpr stacktable stackbytes() {
+  stacktable t{};
+  for (int pb = 0; pb < 256; ++pb)
+    for (int bit = 0; bit < 8; ++bit)
+      if (pb >> bit & 1) t.n[pb] = uint8_t(t.n[pb] + (bit >= 4 ? 2 : 1));
+  return t;
+}
+const stacktable stackcycles = stackbytes();
+
 }  // namespace korsim

@@ -62,6 +62,29 @@ inline bool idxdefined(uint8_t pb) {
   return idxcycles[pb & 0x1F] != IDX_UNDEF && ((pb & 0x1F) != 0x1F || !(pb & 0x60));
 }
 
+// The rules by which an instruction's cycles grow beyond its base count, read by the core as it
+// executes and by anything that tells an instruction's cycles (the language server's hover).
+
+// Cycles the defined indexed postbyte pb adds to its instruction.
+inline unsigned idxextra(uint8_t pb) { return pb & 0x80 ? idxcycles[pb & 0x1F] : unsigned(IDX_OFF5); }
+
+// Cycles a push or pull adds, by its postbyte: one a byte moved (PC, U or S, Y and X two each,
+// DP, B, A and CC one each).
+struct stacktable {
+  uint8_t n[256];
+};
+extern const stacktable stackcycles;
+inline unsigned stackextra(uint8_t pb) { return stackcycles.n[pb]; }
+
+// The cycle a long conditional branch (page $10) adds when it is taken; lbra and lbsr, on the
+// plain page, have it in their base count.
+enum : uint8_t { CYC_LONGTAKEN = 1 };
+
+// Whether opcode op of page (0 plain, 1 after $10, 2 after $11) is a long conditional branch
+// that can be taken, and so may add CYC_LONGTAKEN: lbhi ($10 $22) to lble ($10 $2F); lbrn
+// ($10 $21) never branches.
+inline bool longtakes(int page, uint8_t op) { return page == 1 && op >= 0x22 && op <= 0x2F; }
+
 // Cycles of the interrupt sequences, from the last instruction's end to the first of the routine.
 enum : uint8_t { CYC_IRQ = 19, CYC_NMI = 19, CYC_FIRQ = 10 };
 

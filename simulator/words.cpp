@@ -28,7 +28,8 @@ bool readnumber(const char *s, uint64_t max, uint64_t *v) {
     const int c = std::isdigit(uint8_t(*s)) ? *s - '0'
                   : base == 16 && std::isxdigit(uint8_t(*s)) ? std::toupper(uint8_t(*s)) - 'A' + 10
                                                              : -1;
-    if (c < 0 || r > (max - uint64_t(c)) / uint64_t(base)) return false;
+    // r * base + c <= max, without overflow (a digit above max is out at once).
+    if (c < 0 || uint64_t(c) > max || r > (max - uint64_t(c)) / uint64_t(base)) return false;
     r = r * uint64_t(base) + uint64_t(c);
   }
   *v = r;

@@ -37,6 +37,7 @@ k --tick 20000 ok.s19
 k --dump C000:0 ok.s19
 args=(); for i in $(seq 17); do args+=(--ram 0000-00FF); done; k "${args[@]}" ok.s19
 k --ram 0000-DFFF ok.s19
+k --rom 8000-FFFF ok.s19
 k --acia E010 ok.s19
 k nosuch.s19
 mkdir dir.s19; k dir.s19
@@ -76,6 +77,7 @@ sed -E -e "s/^--[a-z-]+: '[^']*'/option: 'value'/" -e "s/^--[a-z-]+: given/optio
   -e 's/is not a number from [0-9]+ to [0-9]+$/is not a number from lo to hi/' \
   -e 's/more than [0-9]+ times/more than n times/' \
   -e 's/RAM \$[0-9A-F]{4}-\$[0-9A-F]{4} and ROM \$[0-9A-F]{4}-\$[0-9A-F]{4}/RAM $lo-$hi and ROM $lo-$hi/' \
+  -e 's/--ram [0-9A-F]{4}-[0-9A-F]{4}\)$/--ram lo-hi)/' \
   -e 's/instruction (\$[0-9A-F]{2} ?)+ at/instruction bytes at/' -e 's/\(\$[0-9A-F]{4}\)$/($vector)/' \
   -e 's/^stopped: [0-9]+ cycles/stopped: n cycles/' -e 's/(at|reached) \$[0-9A-F]{4}/\1 $addr/g' \
   -e "s/': [$][0-9A-F]{4} is/': \$addr is/" -e 's/^stopped: swi[23] at/stopped: swi at/' \

@@ -26,8 +26,8 @@ using namespace korsim;
 
 namespace {
 
-// Faults of simload beyond the S-record reader's own (LD_ codes).
-enum : int { LOAD_UNMAPPED = -1, LOAD_EMPTY = -2, LOAD_FILE = -3 };
+// Faults of simload beyond loadsrec's (LD_ and LOAD_ codes): the file cannot be read.
+enum : int { LOAD_FILE = -3 };
 
 // The session: the board described (built by simmap) and its host-call mode, the lists the
 // description has started anew, the bytes typed and not yet received, the bytes transmitted and
@@ -75,6 +75,9 @@ const struct {
   const char *name;
 } intnames[] = {{VEC_NMI, "NMI"}, {VEC_FIRQ, "FIRQ"}, {VEC_IRQ, "IRQ"}};
 
+// Why the board described cannot be built (boardclash), or nullptr.
+const char *clash() { return boardclash(ses.desc, ses.newram); }
+
 // Texts the page hands to a reader longer than this are none of its values.
 constexpr size_t WORDMAX = 64;
 
@@ -108,18 +111,27 @@ EMSCRIPTEN_KEEPALIVE int simspan(int rom, int lo, int hi) {
   return 0;
 }
 
+// No RAM (rom 0) or no ROM: the kind's list emptied, the board's own replaced by nothing (as
+// korsim's --rom none). Ranges may follow with simspan.
+EMSCRIPTEN_KEEPALIVE void simnone(int rom) {
+  (rom ? ses.newrom : ses.newram) = false;
+  (rom ? ses.desc.nrom : ses.desc.nram) = 0;
+}
+
 // Why the board described cannot be built, in korsim's words (its RAM and ROM or its devices
-// overlap), or "": the check of simmap, with the board in use left as it is.
+// overlap; with the board's own RAM, where RAM fits beside its ROM), or "": the check
+// of simmap, with the board in use left as it is.
 EMSCRIPTEN_KEEPALIVE const char *simcheck() {
-  const char *m = boardclash(ses.desc);
+  const char *m = clash();
   return m ? m : "";
 }
 
-// Builds the board described (the core cleared, memory cleared, devices reset). Returns "" or
-// why it cannot be (nothing built then).
+// Builds the board described (the core cleared, memory cleared, nothing loaded, devices reset).
+// Returns "" or why it cannot be (nothing built then).
 EMSCRIPTEN_KEEPALIVE const char *simmap() {
-  if (const char *m = boardclash(ses.desc)) return m;
+  if (const char *m = clash()) return m;
   cpuclear();
+  machineclear();
   board = ses.desc;
   boardmap();
   return "";
@@ -132,20 +144,10 @@ EMSCRIPTEN_KEEPALIVE const char *simmap() {
 EMSCRIPTEN_KEEPALIVE int simload(const char *name) {
   machineclear();
   std::vector<uint8_t> data;
-  if (std::FILE *f = std::fopen(name, "rb")) {
-    uint8_t buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.insert(data.end(), buf, buf + n);
-    std::fclose(f);
-  } else {
-    return LOAD_FILE;
-  }
-  const int r = srecload(data.data(), data.size(), place, &ses.line);
-  if (r != LD_OK) return r;
-  if (machine.placefault >= 0) {
-    ses.line = unsigned(machine.placefault);
-    return LOAD_UNMAPPED;
-  }
-  return machine.anyloaded ? int(LD_OK) : int(LOAD_EMPTY);
+  if (readimage(name, false, data) != RD_OK) return LOAD_FILE;
+  const int r = loadsrec(data.data(), data.size(), &ses.line);
+  if (r == LOAD_UNMAPPED) ses.line = unsigned(machine.placefault);
+  return r;
 }
 EMSCRIPTEN_KEEPALIVE unsigned long simloadline() { return ses.line; }
 // The S-record reader's text of its fault r (an LD_ code).
@@ -154,8 +156,8 @@ EMSCRIPTEN_KEEPALIVE const char *simloadfault(int r) { return r > LD_OK && r <= 
 // Starts the loaded program: through the reset vector, or on the host-call board with every
 // register 0 at the lowest address loaded. Typed and transmitted bytes are dropped.
 EMSCRIPTEN_KEEPALIVE void simreset() {
+  breakclear();
   runstart(ses.host);
-  std::memset(breakmap, 0, sizeof breakmap);
   board.transmit = transmitbyte;
   board.receive = receivebyte;
   machine.hostread = receivebyte;
@@ -182,9 +184,7 @@ EMSCRIPTEN_KEEPALIVE int simstep(double limit) { return runstep(cpu.cycles + uin
 
 // Marks addr as a breakpoint (on) or not.
 EMSCRIPTEN_KEEPALIVE void simbreak(int addr, int on) {
-  breakmap[uint16_t(addr)] = on != 0;
-  cpu.breaks = false;
-  for (uint8_t b : breakmap) cpu.breaks |= b != 0;
+  breakset(uint16_t(addr), on != 0);
 }
 
 // A register's value (REG_ code), and setting one (D sets A and B).
@@ -270,7 +270,7 @@ EMSCRIPTEN_KEEPALIVE unsigned simtick() { return board.tick; }
 EMSCRIPTEN_KEEPALIVE unsigned simclock() { return board.clock; }
 
 // PIA port B: its output register in the low byte, its data direction register in the high one.
-EMSCRIPTEN_KEEPALIVE int simportb() { return board.ddrb << 8 | board.orb; }
+EMSCRIPTEN_KEEPALIVE int simportb() { return board.port[PIA_B].ddr << 8 | board.port[PIA_B].out; }
 
 // The instruction at addr disassembled (its text; "???" for an undefined one); returns its
 // length in bytes, 0 for an undefined one. The text is in simdistext.

@@ -11,6 +11,7 @@ extern "C" {
 // The board.
 void simboard(int host, int acia, int pia, int tick, int clock);
 int simspan(int rom, int lo, int hi);
+void simnone(int rom);
 const char *simcheck();
 const char *simmap();
 int simacia();

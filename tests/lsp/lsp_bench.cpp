@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "server.h"
+#include "uris.h"
 
 using namespace korlinlsp;
 

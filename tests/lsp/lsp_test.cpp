@@ -2,11 +2,18 @@
 // korlin.programs rule, URIs and editor positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
+#include "cpu.h"
+#include "cpurun.h"
 #include "cycles.h"
 #include "frame.h"
+#include "optable.h"
 #include "programs.h"
 #include "server.h"
 #include "text.h"
+#include "uris.h"
 
 using namespace korlinlsp;
 
@@ -32,6 +39,11 @@ TEST(Frame, MessagesAndBadHeaders) {
     std::vector<std::string> want;
   };
   const std::string big(HEADERMAX + 10, 'h');
+  // A header block of exactly n bytes, its empty line included, before the body "q".
+  auto block = [](size_t n) {
+    const std::string head = "Content-Length: 1\r\nX-Pad: ", end = "\r\n\r\n";
+    return head + std::string(n - head.size() - end.size(), 'p') + end + "q";
+  };
   const row rows[] = {
       {"Content-Length: 2\r\n\r\n{}", {"M:{}"}},
       {"content-length:2\r\nContent-Type: x\r\n\r\n{}Content-Length: 1\r\n\r\n1", {"M:{}", "M:1"}},
@@ -44,6 +56,10 @@ TEST(Frame, MessagesAndBadHeaders) {
       // A body cut short by a wrong length: the rest goes before the next header, which is found.
       {"Content-Length: 3\r\n\r\n{\"a\":1}Content-Length: 2\r\n\r\n{}", {"M:{\"a", "M:{}"}},
       {"Content-Length: 5\r\n\r\nabc", {}},  // waits for the rest
+      // A block at the limit is read; one byte more is dropped (up to its line end), and the next
+      // header is found after the body left behind.
+      {block(HEADERMAX), {"M:q"}},
+      {block(HEADERMAX + 1) + "Content-Length: 1\r\n\r\nz", {"BAD", "M:z"}},
   };
   for (const row &r : rows) {
     EXPECT_EQ(frames(r.in, r.in.size() + 1), r.want) << r.in.substr(0, 80);
@@ -208,4 +224,69 @@ TEST(Cycles, FromTheInstructionsBytes) {
       {{0xA6, 0xBF, 0x12, 0x34}, ""},                         // [n16] with register bits set
   };
   for (const row &r : rows) EXPECT_EQ(cycles(r.bytes), r.want) << ::testing::PrintToString(r.bytes);
+}
+
+namespace {
+
+// Runs the instruction code at $1000 on the core, with CC set to cc and the byte at S (where rti
+// and the pulls read) to stacked: the cycles it spent, or -1 when the core finds it undefined.
+int corecycles(const std::vector<uint8_t> &code, uint8_t cc, uint8_t stacked) {
+  cpusetup(code);
+  korsim::cpu.s = 0x8000;
+  korsim::cpu.u = 0x7000;
+  korsim::cpu.x = korsim::cpu.y = 0x2000;
+  korsim::cpu.cc = cc;
+  korsim::mem[0x8000] = stacked;
+  return korsim::cpurun(1) == korsim::EV_ILLEGAL ? -1 : int(korsim::cpu.cycles);
+}
+
+std::string counted(int n) { return std::to_string(n) + (n == 1 ? " cycle" : " cycles"); }
+
+}  // namespace
+
+// The hover against the core: every opcode of the three pages run on the core, with every
+// postbyte where it has one (indexed, push and pull, tfr and exg), the others under every N Z V C
+// and with rti's stacked CC without E and with it. Where the core's count depends on the run
+// (by the flags: a branch taken or not; by E), the hover gives both counts, the smaller first.
+TEST(Cycles, AsTheCoreCountsThem) {
+  using namespace korsim;
+  for (int page = 0; page < 3; ++page)
+    for (int op = 0; op < 256; ++op) {
+      if (page == 0 && (op == 0x10 || op == 0x11)) continue;
+      std::vector<uint8_t> code;
+      if (page) code.push_back(uint8_t(0x0F + page));
+      code.push_back(uint8_t(op));
+      const size_t at = code.size();
+      code.insert(code.end(), {0, 0, 0});
+      SCOPED_TRACE("page " + std::to_string(page) + " opcode " + std::to_string(op));
+      const oprow &row = optable.row[page][op];
+      if (row.m == M_IDX || row.o == OP_PSH || row.o == OP_PUL || row.o == OP_TFR || row.o == OP_EXG) {
+        for (int pb = 0; pb < 256; ++pb) {
+          code[at] = uint8_t(pb);
+          const int n = corecycles(code, 0, 0);
+          // The hover does not judge the register codes of a transfer.
+          if (n < 0 && (row.o == OP_TFR || row.o == OP_EXG)) continue;
+          EXPECT_EQ(cycles(code), n < 0 ? "" : counted(n)) << "postbyte " << pb;
+        }
+        continue;
+      }
+      int n[2][16];  // by E of the stacked CC, by N Z V C
+      std::set<int> seen;
+      for (int e = 0; e < 2; ++e)
+        for (int f = 0; f < 16; ++f) seen.insert(n[e][f] = corecycles(code, uint8_t(f), e ? CC_E : 0));
+      const int lo = *seen.begin(), hi = *seen.rbegin();
+      if (lo < 0) {
+        EXPECT_EQ(seen.size(), 1u);
+        EXPECT_EQ(cycles(code), "");
+      } else if (seen.size() == 1) {
+        EXPECT_EQ(cycles(code), counted(lo));
+      } else {
+        ASSERT_EQ(seen.size(), 2u);
+        const bool byflags = std::equal(n[0], n[0] + 16, n[1]);
+        const bool bye = std::set<int>(n[0], n[0] + 16).size() == 1 && std::set<int>(n[1], n[1] + 16).size() == 1;
+        ASSERT_TRUE(byflags || bye);
+        EXPECT_EQ(cycles(code), counted(lo) + ", " + std::to_string(hi) +
+                                    (byflags ? " when taken" : " with the entire state"));
+      }
+    }
 }

@@ -138,6 +138,9 @@ TEST_F(ProtocolTest, EveryFeatureOnATwoFileProgram) {
   }
   EXPECT_NE(c.request("textDocument/rename", {{"textDocument", doc(prog)}, {"position", pos(3, 17)}, {"newName", "puts"}})["result"],
             nullptr);  // the same label in another case
+  // Eight characters, all of them significant: taken.
+  ed = c.request("textDocument/rename", {{"textDocument", doc(prog)}, {"position", pos(3, 17)}, {"newName", "PUTSTEXT"}});
+  EXPECT_EQ(ed["result"]["changes"][prog], json::array({{{"range", range(3, 16, 3, 20)}, {"newText", "PUTSTEXT"}}})) << ed;
 
   // Symbols.
   json syms = c.request("textDocument/documentSymbol", {{"textDocument", doc(lib)}})["result"];
@@ -266,6 +269,41 @@ TEST_F(ProtocolTest, ProgramsFollowKorlinPrograms) {
   EXPECT_EQ(c.diagnostics(prog), json::array());
 }
 
+// A closed file is read as saved while another file of its program is open, a source changed on
+// disk is read again, and a workspace folder added brings its korlin.programs to the sources below.
+TEST_F(ProtocolTest, ProgramsFollowClosesDiskChangesAndFolders) {
+  std::string bad = LIB;
+  bad.replace(bad.find("sta "), 4, "stax");
+  std::ofstream(dir / "lib.asm") << bad;
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  c.notify("textDocument/didOpen", opened(prog, PROG));
+  c.notify("textDocument/didOpen", opened(lib, LIB));  // the editor's text has no error
+  c.diagnosticswhere(lib, [](const json &d) { return d.empty(); });
+  c.notify("textDocument/didClose", {{"textDocument", doc(lib)}});
+  json d = c.diagnostics(lib);
+  ASSERT_EQ(d.size(), 1u) << d;
+  EXPECT_EQ(d[0]["message"], "Unknown opcode");
+  // Mended on disk: assembled again before the next answer.
+  std::ofstream(dir / "lib.asm") << LIB;
+  c.notify("workspace/didChangeWatchedFiles", {{"changes", {{{"uri", lib}, {"type", 2}}}}});
+  EXPECT_TRUE(c.request("textDocument/hover", at(prog, 3, 18)).contains("result"));
+  json mended;
+  for (const json &m : c.notes)
+    if (m["method"] == "textDocument/publishDiagnostics" && m["params"]["uri"] == lib) mended = m["params"]["diagnostics"];
+  EXPECT_EQ(mended, json::array());
+  // A source of a subfolder is a program of its own until the folder above is in the workspace.
+  fs::create_directory(dir / "sub");
+  std::ofstream(dir / "sub" / "s.asm") << "        jsr     PUTS\n";
+  std::ofstream(dir / "korlin.programs") << "prog lib\nsub/s lib\n";
+  const std::string s = uri(dir / "sub" / "s.asm");
+  c.notify("textDocument/didOpen", opened(s, "        jsr     PUTS\n"));
+  EXPECT_EQ(c.diagnostics(s).size(), 1u);
+  c.notify("workspace/didChangeWorkspaceFolders", {{"event", {{"added", {{{"uri", uri(dir)}, {"name", "w"}}}},
+                                                              {"removed", json::array()}}}});
+  EXPECT_EQ(c.diagnostics(s), json::array());
+}
+
 namespace {
 
 // The text of 8-bit bytes as an editor set to Latin-1 has it, and sends it: UTF-8.
@@ -371,7 +409,9 @@ TEST_F(ProtocolTest, CompletionInTheTypedCaseOverTheWholeWord) {
       "\tjsr\tST\n"          // 6
       "\tLDA\t,\n"           // 7
       "\t\n"                 // 8
-      "\tlda\t#$1\n";        // 9
+      "\tlda\t#$1\n"         // 9
+      " pshs \n"             // 10
+      " lda #1 \n";          // 11
   struct row {
     int line, col;
     const char *want;       // an item that must be there
@@ -388,6 +428,7 @@ TEST_F(ProtocolTest, CompletionInTheTypedCaseOverTheWholeWord) {
       {7, 6, "X", "x", 6, 6, 6},
       {8, 1, "LDA", "lda", 1, 1, 14},  // nothing typed: the case of the line above
       {9, 8, "x", "", 6, 8, 6},        // $1: a symbol's characters
+      {10, 6, "x", "START", 6, 6, 6},  // a register list: registers, no labels
   };
   client c;
   c.request("initialize", {{"capabilities", json::object()}});
@@ -409,6 +450,8 @@ TEST_F(ProtocolTest, CompletionInTheTypedCaseOverTheWholeWord) {
     });
     EXPECT_EQ((*first)["kind"], r.firstkind) << *first;
   }
+  // A blank after the operand begins the comment.
+  EXPECT_EQ(c.request("textDocument/completion", at(prog, 11, 8))["result"], json::array());
 }
 
 // Hover is plain text unless the client takes markdown; on a number or character constant of an
@@ -486,6 +529,22 @@ TEST_F(ProtocolTest, SemanticTokensOfARange) {
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(part, want) << first << "-" << last;
   }
+}
+
+// Columns are UTF-16 units, whatever a character's length in UTF-8, and a CR LF is one line break:
+// a column past a line's end is before its CR.
+TEST_F(ProtocolTest, ColumnsInUtf16UnitsAndCrLfEnds) {
+  client c;
+  c.request("initialize", {{"capabilities", json::object()}});
+  c.notify("textDocument/didOpen", opened(prog, "a\r\nb\r\n fcc /\xE2\x82\xAC/ ; x\r\n"));
+  c.notify("textDocument/didChange", {{"textDocument", {{"uri", prog}, {"version", 2}}},
+                                      {"contentChanges", {{{"range", range(0, 5, 0, 5)}, {"text", "X"}}}}});
+  json data = c.request("textDocument/semanticTokens/full", {{"textDocument", doc(prog)}})["result"]["data"];
+  EXPECT_EQ(data, json::array({0, 0, 2, 0, 1,     // aX: the insert before the CR
+                               1, 0, 1, 0, 1,     // b
+                               1, 1, 3, 2, 0,     // fcc
+                               0, 4, 3, 3, 0,     // the string: the euro sign one unit
+                               0, 4, 3, 7, 0}));  // the comment
 }
 
 // Highlights of a label in its file; the listing's addresses as inlay hints, off until the client

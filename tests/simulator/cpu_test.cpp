@@ -40,6 +40,13 @@ const step arithmetic[] = {
     {"89 7F", "A=00 CC=-------C", "A=80 CC=--H-N-V-", 2},
     {"CB 10", "B=F0", "B=00 CC=-----Z-C", 2},
     {"C9 01", "B=0E CC=-------C", "B=10 CC=--H-----", 2},
+    // H is the carry out of bit 3 alone, whatever the bits around it do; a set H is not kept.
+    {"8B 08", "A=08", "A=10 CC=--H-----", 2},
+    {"8B 04", "A=04", "A=08 CC=--------", 2},
+    {"8B 10", "A=10 CC=--H-----", "A=20 CC=--------", 2},
+    {"8B 48", "A=48", "A=90 CC=--H-N-V-", 2},
+    {"89 08", "A=07 CC=-------C", "A=10 CC=--H-----", 2},
+    {"C9 03", "B=04 CC=--H----C", "B=08 CC=--------", 2},
     // Subtractions: C is the borrow, H is left as it was.
     {"80 01", "A=80", "A=7F CC=------V-", 2},
     {"80 01", "A=00", "A=FF CC=----N--C", 2},
@@ -233,8 +240,8 @@ const step addressing[] = {
     {"35 03", "S=0FFE [0FFE]=0F55", "S=1000 CC=----NZVC A=55", 7},
     {"34 00", "S=1000", "S=1000", 5},
     {"37 80", "U=2000 [2000]=3000", "U=2002 PC=3000", 7},
-    // Transfers and exchanges; between 8 and 16 bits the 8-bit value has $FF above it, and a
-    // 16-bit value gives its low byte.
+    // Transfers and exchanges; between 8 and 16 bits A and B have $FF above them, and a 16-bit
+    // value gives its low byte.
     {"1F 89", "A=12", "B=12", 6},
     {"1F 12", "X=1234", "Y=1234", 6},
     {"1F 81", "A=34", "X=FF34", 6},
@@ -248,6 +255,15 @@ const step addressing[] = {
     {"1E 81", "A=12 X=3456", "A=56 X=FF12", 8},
     {"1E 01", "D=1111 X=2222", "D=2222 X=1111", 8},
     {"1E B9", "DP=01 B=02", "DP=02 B=01", 8},
+    // CC or DP into a 16-bit register, by tfr or as exg's first register, stands in both bytes;
+    // as exg's second register it has $FF above it, as A and B have everywhere.
+    {"1F A0", "CC=EFHINZ--", "D=FCFC CC=EFHINZ--", 6},
+    {"1F B1", "DP=12", "X=1212", 6},
+    {"1E A1", "CC=EFHINZ-- X=1208", "X=FCFC CC=----N---", 8},
+    {"1E B2", "DP=12 Y=3456", "Y=1212 DP=56", 8},
+    {"1E 1A", "CC=EFHINZ-- X=1208", "X=FFFC CC=----N---", 8},
+    {"1E 2B", "DP=12 Y=3456", "Y=FF12 DP=56", 8},
+    {"1E 91", "B=12 X=3456", "X=FF12 B=56", 8},
     // Condition codes.
     {"1A 50", "CC=-------C", "CC=-F-I---C", 3},
     {"1C AF", "CC=EFHINZVC", "CC=E-H-NZVC", 3},
@@ -449,6 +465,20 @@ TEST(cpu, interrupts) {
   cpurun(1);
   EXPECT_EQ(cpucompare("PC=3100 S=0FFD CC=-F-I---C [0FFD]=011000"), "");
   EXPECT_EQ(cpu.cycles, 10u);
+  // FIRQ is masked by F alone: with I set and F clear it is taken, with F set and I clear the
+  // instruction runs.
+  cpusetup({0x12});
+  cpuapply("S=1000 [FFF6]=3100 CC=E--I----");
+  cpu.lines = LINE_FIRQ;
+  cpurun(1);
+  EXPECT_EQ(cpucompare("PC=3100 S=0FFD CC=-F-I---- [0FFD]=101000"), "");
+  EXPECT_EQ(cpu.cycles, 10u);
+  cpusetup({0x12});
+  cpuapply("S=1000 [FFF6]=3100 CC=-F------");
+  cpu.lines = LINE_FIRQ;
+  cpurun(1);
+  EXPECT_EQ(cpucompare("PC=1001 S=1000 CC=-F------"), "");
+  EXPECT_EQ(cpu.cycles, 2u);
   // NMI: lost before S was loaded, taken after, over FIRQ and IRQ.
   cpusetup({0x10, 0xCE, 0x10, 0x00, 0x12});
   cpuapply("[FFFC]=3200 CC=--------");

@@ -203,7 +203,7 @@ IRQ	lda	$E010
   setbreaks(BK_INSTRUCTION, -1, {addressbreak(BK_INSTRUCTION, "LOOP")});
   ASSERT_EQ(finish(GO_CONTINUE), ADV_STOPPED);
   ASSERT_EQ(cpu.pc, labelvalue("LOOP"));
-  korsim::board.cra |= 0x80;
+  korsim::board.port[korsim::PIA_A].control |= 0x80;
   korsim::boardupdate();
   ASSERT_TRUE(cpu.lines & korsim::LINE_IRQ);
   const uint32_t taken = cpu.taken;

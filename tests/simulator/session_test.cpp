@@ -115,11 +115,15 @@ TEST(session, theBoardsCheckLeavesTheBoardInUse) {
   } const rows[] = {
       {"RAM over the default ROM", 0, -2, -2, {{0, {0x0000, 0x7FFF}}, {0, {0xC000, 0xDFFF}}},
        "RAM $C000-$DFFF and ROM $C000-$FFFF overlap"},
-      {"ROM over the default RAM", 0, -2, -2, {{1, {0x8000, 0xFFFF}}}, "RAM $0000-$BFFF and ROM $8000-$FFFF overlap"},
+      {"ROM over the default RAM", 0, -2, -2, {{1, {0x8000, 0xFFFF}}},
+       "RAM $0000-$BFFF and ROM $8000-$FFFF overlap (the board's own RAM: add --ram 0000-7FFF)"},
+      {"ROM within the default RAM", 0, -2, -2, {{1, {0x4000, 0x7FFF}}},
+       "RAM $0000-$BFFF and ROM $4000-$7FFF overlap (the board's own RAM: add --ram 0000-3FFF --ram 8000-BFFF)"},
+      {"ROM over all the default RAM", 0, -2, -2, {{1, {0x0000, 0xFFFF}}}, "RAM $0000-$BFFF and ROM $0000-$FFFF overlap"},
       {"the ACIA over the PIA", 0, 0xE012, -2, {}, "the ACIA at $E012 and the PIA at $E010 overlap"},
       {"the PIA over the ACIA", 0, -2, 0xDFFF, {}, "the ACIA at $E000 and the PIA at $DFFF overlap"},
       {"a host board with ROM over its RAM", 1, -2, -2, {{1, {0xF000, 0xFFFF}}},
-       "RAM $0000-$FFFF and ROM $F000-$FFFF overlap"},
+       "RAM $0000-$FFFF and ROM $F000-$FFFF overlap (the board's own RAM: add --ram 0000-EFFF)"},
       {"RAM below ROM, devices apart", 0, 0xA000, -1, {{0, {0x0000, 0x9FFF}}, {1, {0xC000, 0xFFFF}}}, ""},
   };
   for (const row &r : rows) {
@@ -201,8 +205,82 @@ TEST(session, korsimsReadersOfItsOptionValues) {
     EXPECT_EQ(simrange(r.text), r.range);
   }
   EXPECT_EQ(simnumber("100000001", 100000000), -1);
+  // A digit above a small maximum.
+  EXPECT_EQ(simnumber("5", 5), 5);
+  EXPECT_EQ(simnumber("9", 5), -1);
+  EXPECT_EQ(simnumber("$F", 5), -1);
   // A text far longer than any value is none.
   const std::string longtext(1000, '0');
   EXPECT_EQ(simaddress(longtext.c_str()), -1);
   EXPECT_EQ(simnumber(longtext.c_str(), 100000000), -1);
+}
+
+TEST(session, spansStopAtTheirLimitEachKindApart) {
+  // Sixteen RAM pages from $0000 and sixteen ROM pages from $2000 are taken, a seventeenth of
+  // either kind is refused and left out of the board built.
+  simboard(0, -2, -2, -1, -1);
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind ? "ROM" : "RAM");
+    for (int i = 0; i < MAXSPANS; ++i) {
+      const int lo = kind * 0x2000 + i * 0x100;
+      EXPECT_EQ(simspan(kind, lo, lo + 0xFF), 0);
+    }
+    EXPECT_EQ(simspan(kind, 0x8000 + kind * 0x100, 0x80FF + kind * 0x100), 1);
+  }
+  ASSERT_STREQ(simmap(), "");
+  EXPECT_EQ(pgkind(pagemap[0x0F]), PG_RAM);
+  EXPECT_EQ(pgkind(pagemap[0x10]), PG_NONE);
+  EXPECT_EQ(pgkind(pagemap[0x2F]), PG_ROM);
+  EXPECT_EQ(pgkind(pagemap[0x80]), PG_NONE);
+  EXPECT_EQ(pgkind(pagemap[0x81]), PG_NONE);
+}
+
+TEST(session, aBoardWithNoRom) {
+  // No ROM and RAM over all of memory: the default ROM's pages are RAM; no ROM alone leaves them
+  // unmapped.
+  simboard(0, -2, -2, -1, -1);
+  simnone(1);
+  EXPECT_EQ(simspan(0, 0x0000, 0xFFFF), 0);
+  ASSERT_STREQ(simmap(), "");
+  EXPECT_EQ(pgkind(pagemap[0xC0]), PG_RAM);
+  EXPECT_EQ(pgkind(pagemap[0xFF]), PG_RAM);
+  simboard(0, -2, -2, -1, -1);
+  simnone(1);
+  ASSERT_STREQ(simmap(), "");
+  EXPECT_EQ(pgkind(pagemap[0xBF]), PG_RAM);
+  EXPECT_EQ(pgkind(pagemap[0xC0]), PG_NONE);
+}
+
+TEST(session, registerDIsAThenB) {
+  ASSERT_EQ(boot(LOOP), 0);
+  simsetreg(REG_A, 0x12);
+  simsetreg(REG_B, 0x34);
+  EXPECT_EQ(simreg(REG_D), 0x1234);
+  simsetreg(REG_D, 0xABCD);
+  EXPECT_EQ(simreg(REG_A), 0xAB);
+  EXPECT_EQ(simreg(REG_B), 0xCD);
+  EXPECT_EQ(cpu.a, 0xAB);
+}
+
+TEST(session, aStepGoesPastATrap) {
+  // START swi / nop; SWI handler at $C100: nop. A step at the swi takes it when a program loaded
+  // its vector, and stops in front of it when nothing did.
+  const std::vector<std::pair<uint16_t, const char *>> swi = {
+      {0xC000, "3F 12"}, {0xC100, "12"}, {0xFFFA, "C1 00"}, {0xFFFE, "C0 00"}};
+  ASSERT_EQ(boot(swi), 0);
+  EXPECT_EQ(simstep(100), RUN_ON);
+  EXPECT_EQ(simreg(REG_PC), 0xC100);
+  EXPECT_EQ(simcycles(), 19);  // swi's cycles
+  ASSERT_EQ(boot({swi[0], swi[1], swi[3]}), 0);
+  EXPECT_EQ(simstep(100), RUN_VECTOR);
+  EXPECT_EQ(simreg(REG_PC), 0xC000);
+  EXPECT_EQ(simvector(), 0xFFFA);
+  // Host calls: a step at swi2 hands B over and goes on after it; sync ends the run.
+  ASSERT_EQ(boot({{0x0000, "C6 41 10 3F 13"}}, true), 0);
+  EXPECT_EQ(simstep(100), RUN_ON);
+  EXPECT_EQ(simstep(100), RUN_ON);
+  EXPECT_EQ(simreg(REG_PC), 0x0004);
+  ASSERT_EQ(simtxlen(), 1);
+  EXPECT_EQ(simtx()[0], 'A');
+  EXPECT_EQ(simstep(100), RUN_HOSTEND);
 }

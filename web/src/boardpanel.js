@@ -52,6 +52,7 @@ export function boardOf(s = settings, labels = null, check = null) {
     const t = s[f].trim();
     if (!t) continue;
     b[f] = [];
+    if (f === 'rom' && t === 'none') continue;  // no ROM, as korsim's --rom none
     for (const r of t.split(',').map((x) => x.trim())) {
       const lohi = range(r);
       if (!lohi) return fault(`${NAMES[f]}: '${r}' is not a range of whole pages, $xx00-$yyFF`, f);

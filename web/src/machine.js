@@ -50,13 +50,15 @@ export function machine(m) {
   const describe = (b) => {
     const or = (v, d) => (v === null ? d : v);
     m._simboard(b.host ? 1 : 0, or(b.acia, -2), or(b.pia, -2), or(b.tick, -1), or(b.clock, -1));
-    for (const [kind, list] of [[0, b.ram], [1, b.rom]])
+    for (const [kind, list] of [[0, b.ram], [1, b.rom]]) {
+      if (list && !list.length) m._simnone(kind);
       for (const [lo, hi] of list || []) if (m._simspan(kind, lo, hi)) return 'more than 16 ranges';
+    }
     return '';
   };
   return {
     // Builds the board: { host, acia, pia, tick, clock, ram: [[lo, hi]], rom } where null is the
-    // board's own value (acia and pia -1 for none). Returns '' or why it cannot be (in korsim's
+    // board's own value (acia and pia -1 for none, an empty list no ranges). Returns '' or why it cannot be (in korsim's
     // words), the board in use then left as it was.
     board(b) {
       const why = describe(b) || m.UTF8ToString(m._simmap());

@@ -595,6 +595,7 @@ test("Board… refuses the boards korsim refuses, in korsim's words beside the f
     { fields: { ram: '0000-FFFF' }, marked: ['ram', 'rom'] },
     { fields: { ram: '0000-7FFF,C000-DFFF' }, marked: ['ram', 'rom'] },
     { fields: { rom: '$8000-$FFFF' }, marked: ['ram', 'rom'] },
+    { fields: { rom: '$4000-$7FFF' }, marked: ['ram', 'rom'] },
     { fields: { acia: 'E010' }, marked: ['acia', 'pia'] },
     { fields: { pia: '$DFFF' }, marked: ['acia', 'pia'] },
   ];
@@ -633,10 +634,12 @@ test('the korsim command of Board… runs the same board when sh or bash reads i
     { name: 'my prog.asm', fields: { ram: '$0000-$BFFF', acia: '$E000', clock: '$F4240', start: '$C000' } },
     // A start by its label, with the listing named.
     { name: 'hello.asm', fields: { rom: '$C000-$FFFF', pia: '$E010', tick: '$32', start: 'START' } },
+    // No ROM, RAM over all of memory (over the default ROM, which would clash with it).
+    { name: 'ramonly.asm', source: ' org $C000\nSTART bra START\n org $FFFE\n fdb START\n', fields: { ram: '0000-FFFF', rom: 'none' } },
   ];
   for (const r of rows) {
     const page = await fresh(env);
-    const source = example('hello.asm').text;
+    const source = r.source ?? example('hello.asm').text;
     await useProgram(page, r.name, source);
     await page.click('#view-debugger');
     await page.click('#dbg-board');
