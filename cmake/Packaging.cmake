@@ -69,10 +69,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends from the shared libraries the programs use
 endif()
-# After them, the VS Code extension with this platform's server inside (cmake/Vsix.cmake), where
-# the server is built and npm is there to fetch the extension's packages. Each tree makes the one
-# of its own platform, with the programs it staged for its own package: the Linux tree linux-x64,
-# the Windows tree win32-x64.
+# After them, the VS Code extension with this platform's server and debug adapter inside
+# (cmake/Vsix.cmake), where the server is built and npm is there to fetch the extension's
+# packages. Each tree makes the one of its own platform, with the programs it staged for its own
+# package: the Linux tree linux-x64, the Windows tree win32-x64.
 if(TARGET korlin-lsp)
   find_program(KORLIN_PACKAGE_NPM npm)
   set(vsix_arch "")
@@ -94,7 +94,8 @@ if(TARGET korlin-lsp)
     set(CPACK_KORLIN_NPM ${KORLIN_PACKAGE_NPM})
     set(CPACK_KORLIN_SOURCE ${CMAKE_SOURCE_DIR})
     # The programs the extension runs, as the package stages them.
-    set(CPACK_KORLIN_VSIX_PROGRAMS ${CMAKE_INSTALL_BINDIR}/korlin-lsp${CMAKE_EXECUTABLE_SUFFIX})
+    set(CPACK_KORLIN_VSIX_PROGRAMS ${CMAKE_INSTALL_BINDIR}/korlin-lsp${CMAKE_EXECUTABLE_SUFFIX}
+        ${CMAKE_INSTALL_BINDIR}/korsim${CMAKE_EXECUTABLE_SUFFIX})
     list(GET CPACK_GENERATOR -1 CPACK_KORLIN_VSIX_AFTER)
     set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/Vsix.cmake)
   endif()

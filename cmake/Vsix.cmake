@@ -1,5 +1,5 @@
 # The VS Code extension packaged for one platform, with that platform's programs inside (in bin/:
-# korlin-lsp, or korlin-lsp.exe for Windows), where the extension finds each when its setting is
+# korlin-lsp and korsim, or korlin-lsp.exe and korsim.exe for Windows), where the extension finds each when its setting is
 # empty (findprogram in extension.js). Its npm packages come by npm ci from package-lock.json.
 #
 # Run by cpack after the packages of a build tree (CPACK_POST_BUILD_SCRIPTS, set up by

@@ -3,10 +3,11 @@
 // after it, in a folder holding a small program. The same messages must come out however the
 // input is cut (for inputs without an over-long header line); every message that is neither a
 // response nor an event gets exactly one response, to its seq; every message sent is framed JSON,
-// a response or an event, numbered one after the other; and a second run of the same input sends
-// the same.
+// a response, an event or the request to start a terminal, numbered one after the other; and a
+// second run of the same input sends the same.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -52,6 +53,15 @@ TICK	lda	$E010
 	fdb	START
 )";
 
+// s with the private folder of a terminal's socket (korsim-XXXXXX, a new name each time) named
+// the same every time.
+std::string steady(std::string s) {
+  const std::string mark = "/korsim-";
+  for (size_t at = s.find(mark); at != std::string::npos; at = s.find(mark, at + 1))
+    s.replace(at + mark.size(), std::min<size_t>(6, s.size() - at - mark.size()), "XXXXXX");
+  return s;
+}
+
 // Everything the adapter sends for the messages, as the adapter's loop handles them, the program
 // run a few slices after each.
 std::vector<std::string> session(const std::vector<std::string> &messages, std::map<int64_t, int> &asked) {
@@ -65,7 +75,7 @@ std::vector<std::string> session(const std::vector<std::string> &messages, std::
   if (chdir(dir.c_str()) != 0) broken("the work folder is gone");
   korsimdap::reset();
   std::vector<std::string> sent;
-  korsimdap::sendout = [&](const std::string &s) { sent.push_back(s); };
+  korsimdap::sendout = [&](const std::string &s) { sent.push_back(steady(s)); };
   asked.clear();
   for (const std::string &m : messages) {
     if (m[0] != 'M') continue;
@@ -109,7 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (!j.contains("event") || !j["event"].is_string()) broken("an event without its name");
       continue;
     }
-    if (type != "response") broken("a message sent that is neither a response nor an event");
+    if (type == "request") {
+      // The adapter's one request: the client asked to start the program's terminal.
+      if (j.value("command", "") != "runInTerminal" || !j.contains("arguments") || !j["arguments"].is_object() ||
+          !j["arguments"].contains("args") || !j["arguments"]["args"].is_array())
+        broken("a request sent that is not runInTerminal with its command");
+      continue;
+    }
+    if (type != "response") broken("a message sent that is neither a response, an event nor a request");
     if (!j.contains("success") || !j["success"].is_boolean()) broken("a response without success");
     if (!j["success"].get<bool>() && !(j.contains("message") && j["message"].is_string())) broken("a failure without its message");
     ++answered[j.value("request_seq", int64_t(0))];
@@ -119,5 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const auto &[id, n] : answered)
     if (!asked.count(id)) broken("a response to no request");
   if (session(cut, again) != sent) broken("a second run of the same input sends something else");
+  korsimdap::reset();  // a terminal's channel asked for is removed
   return 0;
 }

@@ -18,8 +18,6 @@ bool rawtext(const std::string &path, std::string &out) {
   return readdisk(path, out, BODYMAX);
 }
 
-std::string programsfile(const std::string &dir) { return (dir == "/" ? "" : dir) + "/" + PROGRAMSFILE; }
-
 bool isprograms(const std::string &path) {
   return path.size() > std::strlen(PROGRAMSFILE) &&
          path.compare(path.size() - std::strlen(PROGRAMSFILE) - 1, std::string::npos,
@@ -41,18 +39,7 @@ json programsrange(const program &p, int arg) {
 
 std::vector<std::string> programsof(const std::string &path) {
   std::vector<std::string> keys;
-  if (!path.empty() && path[0] == '/') {
-    std::string text;
-    for (const std::string &dir : programdirs(path, roots))
-      if (rawtext(programsfile(dir), text))
-        for (program &p : parseprograms(dir, text))
-          if (std::find(p.files.begin(), p.files.end(), path) != p.files.end()) {
-            keys.push_back(p.key);
-            known[p.key] = std::move(p);
-          }
-  }
-  if (keys.empty()) {
-    program p = loneprogram(path);
+  for (program &p : programsholding(path, roots, rawtext)) {
     keys.push_back(p.key);
     known[p.key] = std::move(p);
   }

@@ -14,17 +14,14 @@ namespace korlinlsp {
 // The text of the file at path as the editor has it: the open document's, else the file's on disk;
 // false when there is neither.
 bool rawtext(const std::string &path, std::string &out);
-// The path of the korlin.programs file of folder dir.
-std::string programsfile(const std::string &dir);
 // Whether path names a korlin.programs file.
 bool isprograms(const std::string &path);
 // The protocol range of program p's line of korlin.programs, from its first argument's start to its
 // last one's end; with arg >= 0, of that argument alone.
 json programsrange(const program &p, int arg);
 
-// The programs that hold the file at path: those that a korlin.programs of its folder or of a
-// folder above it in the workspace lists (programdirs), nearest first, else its lone program.
-// Each is noted in known. Never empty.
+// The programs that hold the file at path (programsholding, in the workspace's folders), each
+// noted in known. Never empty.
 std::vector<std::string> programsof(const std::string &path);
 // The programs, of those assembled, whose diagnostics the file at path shows: for korlin.programs,
 // the programs it lists, in its order; for a source, the programs that hold it.

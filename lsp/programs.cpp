@@ -1,6 +1,7 @@
 // The korlin.programs rule.
 #include "programs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +45,22 @@ std::string hostpath(const std::string &path) {
     return path.substr(1);
 #endif
   return path;
+}
+
+std::string pathfromhost(const std::string &path) {
+#ifdef _WIN32
+  // c:\dir\file (or c:/dir/file) is /c:/dir/file, its drive in lower case as the editors write it.
+  std::string p = path;
+  for (char &c : p)
+    if (c == '\\') c = '/';
+  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    p[0] = char(std::tolower(static_cast<unsigned char>(p[0])));
+    p = "/" + p;
+  }
+  return p;
+#else
+  return path;
+#endif
 }
 
 bool readdisk(const std::string &path, std::string &out, uint64_t max) {
@@ -135,6 +152,22 @@ program loneprogram(const std::string &path) {
   p.files.push_back(path);
   p.key = path;
   return p;
+}
+
+std::string programsfile(const std::string &dir) { return (dir == "/" ? "" : dir) + "/" + PROGRAMSFILE; }
+
+std::vector<program> programsholding(const std::string &path, const std::vector<std::string> &roots,
+                                     const std::function<bool(const std::string &, std::string &)> &read) {
+  std::vector<program> held;
+  if (!path.empty() && path[0] == '/') {
+    std::string text;
+    for (const std::string &dir : programdirs(path, roots))
+      if (read(programsfile(dir), text))
+        for (program &p : parseprograms(dir, text))
+          if (std::find(p.files.begin(), p.files.end(), path) != p.files.end()) held.push_back(std::move(p));
+  }
+  if (held.empty()) held.push_back(loneprogram(path));
+  return held;
 }
 
 }  // namespace korlinlsp

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ program loneprogram(const std::string &path);
 // own folder, then each folder above it up to the outermost of roots (the workspace's folders,
 // absolute) that holds it; its own folder alone when no root holds it.
 std::vector<std::string> programdirs(const std::string &path, const std::vector<std::string> &roots);
+// The path of the korlin.programs file of the absolute folder dir.
+std::string programsfile(const std::string &dir);
+// The programs that hold the source at path (absolute): those that a korlin.programs of its
+// folder or of a folder above it lists (programdirs with roots), nearest folder first, each
+// folder's in its order; its lone program when none does. read gives the text of a file
+// (false when there is none).
+std::vector<program> programsholding(const std::string &path, const std::vector<std::string> &roots,
+                                     const std::function<bool(const std::string &, std::string &)> &read);
 // The name a program goes by: its command line's arguments, separated by blanks.
 std::string programname(const program &p);
 // The folder of an absolute path, and the path with "." and ".." steps taken out.
@@ -43,6 +52,10 @@ bool readdisk(const std::string &path, std::string &out, uint64_t max);
 // The host's name for a path, by which files are opened: the path itself, or on Windows without
 // the "/" before a drive ("c:/dir/file").
 std::string hostpath(const std::string &path);
+// The path of a name the host gives (a debugger's client, the current folder): the name itself,
+// or on Windows with "/" for "\" and a "/" before a drive, its letter in lower case
+// ("/c:/dir/file" for "C:\dir\file"); hostpath gives it back as "c:/dir/file".
+std::string pathfromhost(const std::string &path);
 // The absolute path of a file named name (absolute, or relative to the absolute folder dir).
 std::string joinpath(const std::string &dir, const std::string &name);
 

@@ -7,16 +7,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "cycles.h"
 #include "diagnostics.h"
+#include "inbox.h"
 #include "membership.h"
 #include "state.h"
 #include "text.h"
@@ -1210,61 +1208,28 @@ int nextdue() {
   return ms < 0 ? 0 : int(ms);
 }
 
-namespace {
-
-// What the reader thread has received and the loop of run has not yet taken, and whether the
-// input has ended. Shared with the thread, which may outlive run while it waits in a read.
-struct inbox {
-  std::mutex m;
-  std::condition_variable arrived;  // notified with every change
-  std::string bytes;
-  bool ended = false;
-};
-
-// The reader thread: blocking reads of in into box until the input ends or fails.
-void reader(int in, std::shared_ptr<inbox> box) {
-  std::vector<char> buf(1 << 16);
-  for (;;) {
-    auto got = ::read(in, buf.data(), unsigned(buf.size()));
-    if (got < 0 && errno == EINTR) continue;
-    std::lock_guard<std::mutex> lock(box->m);
-    if (got <= 0) box->ended = true;
-    else box->bytes.append(buf.data(), size_t(got));
-    box->arrived.notify_one();
-    if (got <= 0) return;
-  }
-}
-
-}  // namespace
-
 int run(int in, int out) {
   sendout = [out](const std::string &s) { writeall(out, s); };  // false once the client has gone
   // The input is read by a thread of its own, so that this loop can wait for the next bytes and
   // for the next assembly that falls due at once, on every host.
   auto box = std::make_shared<inbox>();
-  std::thread(reader, in, box).detach();
-  std::string bytes;
-  for (;;) {
+  readinto(box, in, false);
+  std::vector<std::string> got;
+  std::vector<bool> ended;
+  for (bool end = false;;) {
     // Take every whole message already received before assembling anything.
     std::string body;
     for (int r; !exitseen && (r = framenext(input, body)) != FRAME_NEED;)
       if (r == FRAME_MESSAGE) handle(body);
       else fail(nullptr, ERR_PARSE, "Parse error: a header without a valid Content-Length");
-    if (exitseen) break;
-    std::unique_lock<std::mutex> lock(box->m);
-    auto ready = [&] { return !box->bytes.empty() || box->ended; };
-    int wait = nextdue();
-    if (wait < 0) box->arrived.wait(lock, ready);
-    else if (!box->arrived.wait_for(lock, std::chrono::milliseconds(wait), ready)) {
-      lock.unlock();
+    if (exitseen || end) break;
+    if (!inboxtake(*box, nextdue(), got, ended)) {
       refresh(false);
       continue;
     }
-    if (box->bytes.empty()) break;  // the input has ended
-    bytes.swap(box->bytes);
-    lock.unlock();
-    framefeed(input, bytes.data(), bytes.size());
-    bytes.clear();
+    framefeed(input, got[0].data(), got[0].size());
+    got[0].clear();
+    end = ended[0];  // the input has ended: what came before it is handled first
   }
   return exitseen && shutdownseen ? EXIT_CLEAN : EXIT_NO_SHUTDOWN;
 }

@@ -2,8 +2,10 @@
 // requests, over the session (dapsession.h).
 #include "dap.h"
 
-#include <poll.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <chrono>
 #include <cctype>
@@ -17,7 +19,9 @@
 #include "cpu.h"
 #include "dapexpr.h"
 #include "dapsession.h"
+#include "dapterminal.h"
 #include "disasm.h"
+#include "inbox.h"
 #include "korsim.h"
 #include "message.h"
 #include "programs.h"
@@ -53,6 +57,16 @@ constexpr int LABELBYTES = 8;                // bytes shown beside a label
 constexpr int64_t READMAX = 0x10000;         // bytes of one readMemory at most
 constexpr int64_t DISMAX = 4096;             // instructions of one disassemble at most
 constexpr auto REALTIME_CATCHUP = std::chrono::milliseconds(100);  // a longer lag is not caught up
+constexpr auto TERMWAIT = std::chrono::seconds(10);  // for the terminal program to connect
+constexpr int TERMLOOK_MS = 20;                      // between two looks for its connection
+constexpr int TERMDRAIN_MS = 1000;  // at the end, for the terminal to take the program's last bytes
+
+// Where the program's terminal is (the launch's "console").
+enum : uint8_t {
+  TS_CONSOLE,  // the debug console: output events, lines typed there
+  TS_ASKED,    // the client is asked to start the terminal program; the run waits for it
+  TS_ON,       // the terminal program is connected: the ACIA's bytes and keys go through it
+};
 
 int64_t seq;            // of the adapter's last message
 bool linesfrom1 = true; // the client's lines start at 1
@@ -60,6 +74,10 @@ bool stoponentry;
 // Real time: the wall-clock moment and the cycles from which the run keeps pace.
 std::chrono::steady_clock::time_point paceat;
 uint64_t pacecycles;
+bool clientterminal;  // the client can start a terminal (supportsRunInTerminalRequest)
+uint8_t term;         // TS_ code
+int64_t termseq;      // TS_ASKED: the seq of the runInTerminal request
+std::chrono::steady_clock::time_point termdeadline;  // TS_ASKED: the connection is given up after it
 
 // j[key] as an integer within lo to hi (a value beyond them is the nearest of them), or fallback.
 int64_t boundof(const json &j, const char *key, int64_t fallback, int64_t lo, int64_t hi) {
@@ -86,6 +104,10 @@ void respond(const json &req, const json &body = nullptr) {
             {"command", strof(req, "command")}};
   if (!body.is_null()) r["body"] = body;
   send(std::move(r));
+}
+
+void ask(const char *command, const json &args) {
+  send({{"type", "request"}, {"command", command}, {"arguments", args}});
 }
 
 void fail(const json &req, const std::string &message) {
@@ -129,7 +151,8 @@ void output(const char *category, const std::string &text) {
 
 // What the run has produced: the program's bytes, korsim's lines, the log points' lines.
 void flush() {
-  output("stdout", ses.tx);
+  if (term == TS_ON) termwrite(ses.tx);
+  else output("stdout", ses.tx);
   ses.tx.clear();
   output("stderr", ses.says);
   ses.says.clear();
@@ -152,7 +175,7 @@ std::string reference(uint16_t a) {
 
 json sourceof(int file) {
   const std::string &path = ses.prog.files[size_t(file)].path;
-  return {{"name", path.substr(path.find_last_of('/') + 1)}, {"path", path}};
+  return {{"name", path.substr(path.find_last_of('/') + 1)}, {"path", korlinlsp::hostpath(path)}};
 }
 int64_t lineout(uint32_t line) { return int64_t(line) + (linesfrom1 ? 1 : 0); }
 
@@ -257,6 +280,7 @@ void initialize(const json &req, const json &args) {
   if (initialized) return fail(req, "initialize: the adapter is initialized already");
   initialized = true;
   linesfrom1 = boolof(args, "linesStartAt1", true);
+  clientterminal = boolof(args, "supportsRunInTerminalRequest", false);
   respond(req, {
                    {"supportsConfigurationDoneRequest", true},
                    {"supportsFunctionBreakpoints", true},
@@ -295,13 +319,49 @@ bool sourcefile(const std::string &name) {
   return ext == ".asm" || ext == ".a09" || ext == ".s09";
 }
 
+// The program's terminal.
+
+// The debug console made the program's terminal, the terminal program given up or gone, and the
+// console told why. When the run's configuration waited for the terminal and begin is set, it
+// may begin now (the initialized event).
+void consoleterminal(const std::string &why, bool begin) {
+  const bool asked = term == TS_ASKED;
+  termclose();
+  term = TS_CONSOLE;
+  output("console", why + ": the program's terminal is the debug console\n");
+  if (asked && begin) event("initialized");
+}
+
+// Asks the client to start the terminal program in a terminal of kind ("integrated" or
+// "external") with the title; the run's configuration waits until it connects. False, with why,
+// when it cannot be asked.
+bool askterminal(const std::string &kind, const std::string &title, std::string &why) {
+  if (!clientterminal) {
+    why = "the client cannot start a terminal (no runInTerminal)";
+    return false;
+  }
+  const std::string path = termopen(why);
+  if (path.empty()) return false;
+  term = TS_ASKED;
+  termseq = seq + 1;  // the number send gives the request
+  termdeadline = std::chrono::steady_clock::now() + TERMWAIT;
+  ask("runInTerminal", {{"kind", kind}, {"title", title}, {"cwd", korlinlsp::hostpath(ses.cwd)},
+                            {"args", {selfpath(), "--dap-terminal", path}}});
+  return true;
+}
+
 void launchreq(const json &req, const json &args) {
   if (ses.launched) return fail(req, "launch: the program has been launched already");
   launchargs a;
   const json &program = member(args, "program");
-  if (program.is_string() && !sourcefile(program.get<std::string>())) a.object = program.get<std::string>();
-  else if (!strings(program.is_string() ? json::array({program}) : program, a.sources) || a.sources.empty())
+  a.sourcefile = strof(args, "sourceFile");
+  if (!a.sourcefile.empty()) {
+    if (!program.is_null()) return fail(req, "launch: 'program' and 'sourceFile' name the program twice");
+  } else if (program.is_string() && !sourcefile(program.get<std::string>())) {
+    a.object = program.get<std::string>();
+  } else if (!strings(program.is_string() ? json::array({program}) : program, a.sources) || a.sources.empty()) {
     return fail(req, "launch: 'program' is neither an object file (.s19, .bin) nor a list of sources");
+  }
   if (!strings(member(args, "args"), a.args)) return fail(req, "launch: 'args' is not a list of korsim's options");
   if (!strings(member(args, "sources"), a.objsources))
     return fail(req, "launch: 'sources' is not a list of korlin's arguments");
@@ -311,6 +371,14 @@ void launchreq(const json &req, const json &args) {
     return fail(req, "launch: 'timing' is neither \"fast\" nor \"realtime\"");
   a.realtime = timing == "realtime";
   a.nodebug = boolof(args, "noDebug", false);
+  // Where the program's terminal is: the debug console, or a terminal the client starts.
+  const std::string where = strof(args, "console");
+  const char *kind = where.empty() || where == "internalConsole" ? nullptr
+                     : where == "integratedTerminal"              ? "integrated"
+                     : where == "externalTerminal"                ? "external"
+                                                                  : "";
+  if (kind && !*kind)
+    return fail(req, "launch: 'console' is neither \"internalConsole\", \"integratedTerminal\" nor \"externalTerminal\"");
   stoponentry = boolof(args, "stopOnEntry", false);
   std::string console;
   int korlinstatus;
@@ -338,6 +406,16 @@ void launchreq(const json &req, const json &args) {
   }
   flush();
   respond(req);
+  if (kind) {
+    std::string termwhy;
+    std::string title = "korsim:";
+    for (const std::string &n : !a.sourcefile.empty() ? std::vector<std::string>{a.sourcefile}
+                                : a.sources.empty()    ? std::vector<std::string>{a.object}
+                                                       : a.sources)
+      title += " " + n;
+    if (askterminal(kind, title, termwhy)) return;  // initialized once the terminal is there
+    output("console", termwhy + ": the program's terminal is the debug console\n");
+  }
   event("initialized");
 }
 
@@ -346,6 +424,7 @@ void configurationdone(const json &req, const json &) {
   respond(req);
   if (configured) return;
   configured = true;
+  if (term == TS_ASKED) consoleterminal("the run began before its terminal had connected", false);
   if (stoponentry && !ses.nodebug) {
     halt(SR_ENTRY);
     stopevent();
@@ -373,7 +452,7 @@ void terminate(const json &req, const json &) {
 void setbreakpoints(const json &req, const json &args) {
   const json &src = member(args, "source");
   const std::string path = strof(src, "path");
-  const int file = path.empty() ? -1 : fileindex(korlinlsp::normalpath(path));
+  const int file = path.empty() ? -1 : fileindex(korlinlsp::normalpath(korlinlsp::pathfromhost(path)));
   std::vector<breakpoint> list;
   const json &given = member(args, "breakpoints");
   for (const json &j : given.is_array() ? given : json::array()) {
@@ -905,6 +984,10 @@ void reset() {
   seq = 0;
   linesfrom1 = true;
   stoponentry = false;
+  clientterminal = false;
+  term = TS_CONSOLE;
+  termseq = 0;
+  termclose();
   sessionclear();
 }
 
@@ -913,7 +996,12 @@ void handle(const std::string &body) {
   const json none = json::object();
   if (msg.is_discarded()) return fail(none, "the message is not JSON");
   if (!msg.is_object() || strof(msg, "type") != "request" || !member(msg, "command").is_string()) {
-    if (msg.is_object() && strof(msg, "type") == "response") return;  // to a request of ours: none is made
+    if (msg.is_object() && strof(msg, "type") == "response") {
+      // To the request of ours: a terminal that could not be started leaves the debug console.
+      if (term == TS_ASKED && intof(msg, "request_seq", -1) == termseq && !boolof(msg, "success", false))
+        consoleterminal("the terminal could not be started (" + strof(msg, "message") + ")", true);
+      return;
+    }
     if (msg.is_object() && strof(msg, "type") == "event") return;
     return fail(msg.is_object() ? msg : none, "the message is not a request");
   }
@@ -941,27 +1029,39 @@ void pump(uint64_t budget) {
 }
 
 int serve(int in, int out) {
+#ifdef _WIN32
+  // The protocol's bytes as they are: no CR put before a line feed, none taken out.
+  _setmode(in, _O_BINARY);
+  _setmode(out, _O_BINARY);
+#else
   std::signal(SIGPIPE, SIG_IGN);  // a client that has gone shows as a failed write
+#endif
   reset();
   bool gone = false;
   sendout = [out, &gone](const std::string &s) {
     if (!gone && !korlinlsp::writeall(out, s)) gone = true;
   };
-  std::vector<char> buf(1 << 16);
-  while (!disconnected && !gone) {
+  // The client's input, and the terminal's once it has connected, read by threads of their own,
+  // so that the loop waits for either and for the run's next slice at once, on every host.
+  auto box = std::make_shared<korlinlsp::inbox>();
+  const size_t client = korlinlsp::readinto(box, in, false);
+  size_t keys = SIZE_MAX;  // the terminal's stream
+  std::vector<std::string> got;
+  std::vector<bool> ended;
+  for (bool end = false; !disconnected && !gone;) {
     std::string body;
     for (int r; !disconnected && (r = korlinlsp::framenext(input, body)) != korlinlsp::FRAME_NEED;)
       if (r == korlinlsp::FRAME_MESSAGE) handle(body);
       else fail(json::object(), "a header without a valid Content-Length");
-    if (disconnected || gone) break;
+    if (disconnected || gone || end) break;
     // While the program runs, the client is looked at between slices; in real time the run waits
     // for the wall clock to catch up with the board's.
     int timeout = -1;
     uint64_t budget = SLICE;
+    const auto now = std::chrono::steady_clock::now();
     if (running() && !waiting) {
       timeout = 0;
       if (ses.realtime) {
-        const auto now = std::chrono::steady_clock::now();
         if (now - paceat > REALTIME_CATCHUP && double(cpu.cycles - pacecycles) <
             std::chrono::duration<double>(now - paceat - REALTIME_CATCHUP).count() * korsim::board.clock) {
           paceat = now;  // a long lag (the machine was busy): not caught up
@@ -977,17 +1077,37 @@ int serve(int in, int out) {
         }
       }
     }
-    pollfd p{in, POLLIN, 0};
-    const int n = ::poll(&p, 1, timeout);
-    if (n < 0 && errno != EINTR) break;
-    if (n > 0) {
-      const ssize_t got = ::read(in, buf.data(), buf.size());
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got <= 0) break;  // the client has gone
-      korlinlsp::framefeed(input, buf.data(), size_t(got));
+    // The terminal the client was asked to start: its connection looked for now and then.
+    if (term == TS_ASKED) {
+      const int c = termaccept();
+      if (c >= 0) {
+        term = TS_ON;
+        keys = korlinlsp::readinto(box, c, true);
+        event("initialized");
+        continue;
+      }
+      if (now >= termdeadline) {
+        consoleterminal("the terminal program did not connect within 10 s", true);
+        continue;
+      }
+    }
+    termflush();
+    if ((term == TS_ASKED || termpending()) && (timeout < 0 || timeout > TERMLOOK_MS)) timeout = TERMLOOK_MS;
+    if (korlinlsp::inboxtake(*box, timeout, got, ended)) {
+      korlinlsp::framefeed(input, got[client].data(), got[client].size());
+      got[client].clear();
+      end = ended[client];  // the client has gone: what it sent before is handled first
+      if (keys < got.size()) {
+        // Keys as they are typed, each byte unchanged, as korsim's console takes them.
+        if (term == TS_ON && !got[keys].empty() && typed(got[keys])) waiting = false;
+        got[keys].clear();
+        if (ended[keys] && term == TS_ON) consoleterminal("the terminal has closed", false);
+      }
     }
     if (running() && !waiting && budget) pump(budget);
   }
+  termdrain(TERMDRAIN_MS);
+  termclose();
   return 0;
 }
 

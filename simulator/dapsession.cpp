@@ -266,6 +266,7 @@ bool out() { return cpu.outdepth && calls.depth < cpu.outdepth; }
 void sessionclear() {
   ses.launched = ses.ended = false;
   ses.realtime = ses.nodebug = ses.raw = false;
+  ses.cwd.clear();
   ses.prog = korlinlsp::asmresult{};
   ses.code.clear();
   ses.codeat.assign(0x10000, -1);
@@ -297,7 +298,8 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
   *korlinstatus = 0;
   if (!a.cwd.empty() && ::chdir(a.cwd.c_str()) != 0) return "cwd: the folder '" + a.cwd + "' cannot be entered";
   char buf[4096];
-  const std::string cwd = ::getcwd(buf, sizeof buf) ? buf : "/";
+  const std::string cwd = korlinlsp::pathfromhost(::getcwd(buf, sizeof buf) ? buf : "/");
+  ses.cwd = cwd;
   ses.realtime = a.realtime;
   ses.nodebug = a.nodebug;
   std::vector<std::string> argv = {"korsim"};
@@ -305,10 +307,17 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
   std::vector<givenfile> given;
   korlinlsp::program p;
   p.dir = cwd;
-  if (!a.sources.empty()) {
+  std::vector<std::string> sources = a.sources;
+  if (!a.sourcefile.empty()) {
+    // The first program that holds the source, in the run's folder, named by its files.
+    const std::string path = korlinlsp::normalpath(korlinlsp::joinpath(cwd, korlinlsp::pathfromhost(a.sourcefile)));
+    const std::vector<korlinlsp::program> held = korlinlsp::programsholding(path, {cwd}, fromdisk);
+    for (const std::string &f : held[0].files) sources.push_back(korlinlsp::hostpath(f));
+  }
+  if (!sources.empty()) {
     // korlin in memory; its object file and listing handed to korsim under their names.
-    p.args = a.sources;
-    for (const std::string &s : a.sources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(s)));
+    p.args = sources;
+    for (const std::string &s : sources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(korlinlsp::pathfromhost(s))));
     ses.prog = korlinlsp::assemble(p, sourcefromdisk, true);
     readlines();
     console = ses.prog.console;
@@ -318,20 +327,20 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
       return n ? "korlin found " + std::to_string(n) + (n == 1 ? " error" : " errors") + ": the program is not run"
                : "korlin could not assemble the program: it is not run";
     }
-    const std::string obj = common::outname(a.sources[0], ".s19"), lst = common::outname(a.sources[0], ".lst");
+    const std::string obj = common::outname(sources[0], ".s19"), lst = common::outname(sources[0], ".lst");
     given.push_back({obj, ses.prog.object});
     given.push_back({lst, ses.prog.listingtext});
     argv.insert(argv.end(), {"--listing", lst, "--", obj});
   } else {
-    const std::string obj = korlinlsp::joinpath(cwd, a.object);
+    const std::string obj = korlinlsp::joinpath(cwd, korlinlsp::pathfromhost(a.object));
     // The listing: named by --listing, else the one beside the object file.
     std::string lst;
     for (size_t i = 0; i + 1 < a.args.size(); ++i)
-      if (a.args[i] == "--listing") lst = korlinlsp::joinpath(cwd, a.args[i + 1]);
+      if (a.args[i] == "--listing") lst = korlinlsp::joinpath(cwd, korlinlsp::pathfromhost(a.args[i + 1]));
     std::string text;
     if (lst.empty()) {
       lst = common::outname(obj, ".lst");
-      if (fromdisk(lst, text)) argv.insert(argv.end(), {"--listing", lst});
+      if (fromdisk(lst, text)) argv.insert(argv.end(), {"--listing", korlinlsp::hostpath(lst)});
       else lst.clear();
     } else if (!fromdisk(lst, text)) {
       lst.clear();
@@ -339,7 +348,7 @@ std::string launch(const launchargs &a, std::string &console, int *korlinstatus)
     argv.insert(argv.end(), {"--", a.object});
     if (!a.objsources.empty()) {
       p.args = a.objsources;
-      for (const std::string &s : a.objsources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(s)));
+      for (const std::string &s : a.objsources) p.files.push_back(korlinlsp::joinpath(cwd, korlinlsp::sourcename(korlinlsp::pathfromhost(s))));
     } else {
       p = objectsources(obj);
     }

@@ -74,6 +74,7 @@ struct stopinfo {
 // How the launch request describes the run.
 struct launchargs {
   std::vector<std::string> sources;     // korlin's arguments, to assemble first; or none
+  std::string sourcefile;               // or a source, whose program (korlin.programs) is assembled
   std::string object;                   // the object file, when no sources
   std::vector<std::string> objsources;  // the object's sources (korlin's arguments), or none
   std::vector<std::string> args;        // korsim's options
@@ -86,6 +87,7 @@ struct launchargs {
 struct sessionstate {
   bool launched, ended;
   bool realtime, nodebug, raw;
+  std::string cwd;                    // the folder the run's names are read in (a path)
   korlinlsp::asmresult prog;          // the sources (files) and the listing by korlin's line
   std::vector<codeline> code;         // every code line, in korlin's line order
   std::vector<int32_t> codeat;        // by address: the index in code of its line, or -1

@@ -16,6 +16,7 @@
 #include "words.h"
 #ifdef KORSIM_DAP
 #include "dap.h"
+#include "dapterminal.h"
 #endif
 
 #ifndef KORSIM_VERSION
@@ -518,6 +519,10 @@ int run(int argc, char **argv) {
     std::printf("korsim " KORSIM_VERSION "\n");
     return STATUS_OK;
   }
+#ifdef KORSIM_DAP
+  // The program's terminal in an editor, which the debug adapter has the editor start.
+  if (argc == 3 && std::strcmp(argv[1], "--dap-terminal") == 0) return korsimdap::terminalrelay(argv[2]);
+#endif
   if (argc >= 2 && std::strcmp(argv[1], "--dap") == 0) {
 #ifdef KORSIM_DAP
     if (argc == 2) return korsimdap::serve(0, 1);

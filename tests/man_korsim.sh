@@ -56,6 +56,7 @@ k --listing ok.asm ok.s19
 k --trace-file nodir/t.txt ok.s19
 k --dap ok.s19
 k --dap
+k --dap-terminal nodir/tty
 k ok.s19
 prog swi ' org $C000' 'START swi' ' org $FFFE' ' fdb START'; k swi.s19
 prog sync ' org $C000' 'START sync' ' org $FFFE' ' fdb START'; k sync.s19

@@ -1,7 +1,8 @@
 // The VS Code side of korlin: runs the language server korlin-lsp for the korlin documents (the
 // program the setting korlin.server.path names, else the one bundled with the extension for this
 // platform, else korlin-lsp on the search path), starts it anew whenever the setting changes, and
-// comments lines out in korlin's way.
+// comments lines out in korlin's way; and debugs programs with korsim's debug adapter (korsim
+// --dap, found in the same way from korlin.debugger.path), F5 running the open source's program.
 const cp = require('child_process');
 const fs = require('fs');
 const path = require('path');
@@ -11,6 +12,7 @@ const { CloseAction, ErrorAction, LanguageClient } = require('vscode-languagecli
 // Where a program of the extension comes from: the setting that may name it, and its name on
 // the search path and in the extension's bin/ folder.
 const SERVER = { setting: 'korlin.server.path', name: 'korlin-lsp' };
+const DEBUGGER = { setting: 'korlin.debugger.path', name: 'korsim' };
 
 // A program's file on the search path (PATH, with the extensions of PATHEXT on Windows), or
 // undefined when there is none.
@@ -65,13 +67,16 @@ function runnable(file) {
   }
 }
 
+// What tells that the program of tool could not be run, and why.
+function cannotsay(tool, program, why) {
+  return `korlin: cannot run "${program.command}", from ${program.from}: ${why}. ` +
+    `Set ${tool.setting} to the ${tool.name} program.`;
+}
+
 // Tells that the program of tool could not be run, with a way to the setting. Nothing waits for
 // the user's answer.
 function cannotrun(tool, program, why) {
-  vscode.window.showErrorMessage(
-    `korlin: cannot run "${program.command}", from ${program.from}: ${why}. ` +
-      `Set ${tool.setting} to the ${tool.name} program.`,
-    'Open Settings').then((choice) => {
+  vscode.window.showErrorMessage(cannotsay(tool, program, why), 'Open Settings').then((choice) => {
     if (choice === 'Open Settings') vscode.commands.executeCommand('workbench.action.openSettings', tool.setting);
   });
 }
@@ -97,7 +102,9 @@ async function start(context) {
   let fallback;  // the client's own handling of a server that fails while it is wanted
   const c = new LanguageClient('korlin', 'korlin', spawn, {
     documentSelector: [{ scheme: 'file', language: 'korlin' }],
-    synchronize: { fileEvents: watcher },
+    // The settings' korlin section goes to the server at the start and with every change.
+    initializationOptions: { addressHints: vscode.workspace.getConfiguration('korlin').get('addressHints') === true },
+    synchronize: { fileEvents: watcher, configurationSection: 'korlin' },
     outputChannel: output,
     initializationFailedHandler: () => false,  // said below, with the program and the setting
     errorHandler: {
@@ -162,6 +169,37 @@ function togglecomment(editor, edit) {
   }
 }
 
+// The debugger's launch configuration as it is started (resolveDebugConfiguration): with no
+// launch.json (F5), the program of the open korlin source, in its workspace folder; the
+// editor's terminal as the board's, unless the configuration says otherwise. Undefined, which
+// starts nothing, when there is no korlin source open or the adapter cannot be run (said, with a
+// way to the setting).
+function resolvelaunch(context, folder, config) {
+  if (!config.type && !config.request && !config.name) {
+    const editor = vscode.window.activeTextEditor;
+    if (!editor || editor.document.languageId !== 'korlin') {
+      vscode.window.showErrorMessage('korlin: open a korlin source to debug its program, or add a korsim launch configuration.');
+      return undefined;
+    }
+    const file = editor.document.uri.fsPath;
+    // What the editor gave is kept: noDebug, for a run without debugging (Ctrl+F5).
+    config = { ...config, type: 'korsim', request: 'launch', name: 'korsim: the open program',
+               sourceFile: file, cwd: folder ? folder.uri.fsPath : path.dirname(file) };
+  }
+  if (config.console === undefined) config = { ...config, console: 'integratedTerminal' };
+  const program = findprogram(context, DEBUGGER);
+  if (program.problem) return cannotrun(DEBUGGER, program, program.problem);
+  return config;
+}
+
+// The debug adapter to start for a session: korsim --dap, found as the setting says; an error
+// naming the program and the setting when it cannot be run.
+function adapter(context) {
+  const program = findprogram(context, DEBUGGER);
+  if (program.problem) throw new Error(cannotsay(DEBUGGER, program, program.problem));
+  return new vscode.DebugAdapterExecutable(program.command, ['--dap']);
+}
+
 async function activate(context) {
   output = vscode.window.createOutputChannel('korlin');
   watcher = vscode.workspace.createFileSystemWatcher('**/korlin.programs');
@@ -169,6 +207,12 @@ async function activate(context) {
   context.subscriptions.push(vscode.commands.registerTextEditorCommand('korlin.toggleLineComment', togglecomment));
   context.subscriptions.push(vscode.workspace.onDidChangeConfiguration((e) => {
     if (e.affectsConfiguration(SERVER.setting)) restart(context);
+  }));
+  context.subscriptions.push(vscode.debug.registerDebugConfigurationProvider('korsim', {
+    resolveDebugConfiguration: (folder, config) => resolvelaunch(context, folder, config),
+  }));
+  context.subscriptions.push(vscode.debug.registerDebugAdapterDescriptorFactory('korsim', {
+    createDebugAdapterDescriptor: () => adapter(context),
   }));
   await start(context);
   // What the extension offers others: the client of the moment, and how its programs are found.

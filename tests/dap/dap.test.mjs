@@ -1,9 +1,12 @@
 // korsim --dap driven by @vscode/debugadapter-testsupport, as VS Code drives a debug adapter, on
 // copies of the examples; every run is compared with the native korsim on the same board: the
-// output, the stop line, the exit status, the registers and memory.
+// output, the stop line, the exit status, the registers and memory. KORSIM is the adapter's
+// program (the Windows one under Wine, say), KORSIM_NATIVE the korsim compared with (KORSIM when
+// not set); with DAP_DRIVE ("z:") every path the adapter is told is on that drive, as a client on
+// Windows names it.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -12,7 +15,11 @@ import { ECHO, ENDINGS, SPIN, endingSource, sumProgram } from '../debugging.mjs'
 
 // The client library, from the npm packages NODE_PATH names.
 const { DebugClient } = createRequire(import.meta.url)('@vscode/debugadapter-testsupport');
-const { KORSIM, KORLIN, EXAMPLES, DAP_WORK } = process.env;
+const { KORSIM, KORLIN, EXAMPLES, DAP_WORK, DAP_DRIVE = '' } = process.env;
+const NATIVE = process.env.KORSIM_NATIVE || KORSIM;
+// A path as the adapter is told it, and one it tells back as the path here.
+const host = (p) => DAP_DRIVE + p;
+const unhost = (p) => (DAP_DRIVE && p.toLowerCase().startsWith(DAP_DRIVE.toLowerCase()) ? p.slice(DAP_DRIVE.length).replaceAll('\\', '/') : p);
 
 // A folder with the examples and the echo program in it.
 function workdir() {
@@ -28,7 +35,7 @@ function korlin(dir, args) {
   assert.ok(r.stdout.includes('Total errors=0'), r.stdout);
 }
 function korsim(dir, args, input = '') {
-  return spawnSync(KORSIM, args, { cwd: dir, encoding: 'latin1', input });
+  return spawnSync(NATIVE, args, { cwd: dir, encoding: 'latin1', input });
 }
 
 // The editor line (from 1) of the first line of file that starts with prefix, after the first
@@ -43,13 +50,27 @@ function lineOf(file, prefix, after = '') {
 
 // A session: the client, what the adapter has said (output by category, stops in order, the
 // exit status), and the next stop waited for. The adapter is stopped when the test t ends, however
-// it ends.
+// it ends (without a disconnect request once s.disconnected is set: none would be answered).
 async function open(t) {
   const dc = new DebugClient(KORSIM, '--dap', 'korsim');
   dc.defaultTimeout = 10000;
   await dc.start();
-  t.after(() => dc.stop());
-  const s = { dc, out: { stdout: '', stderr: '', console: '' }, stops: [], waiters: [], exit: null };
+  t.after(() => (s.disconnected ? dc.stopAdapter() : dc.stop()));
+  const s = { dc, out: { stdout: '', stderr: '', console: '' }, stops: [], waiters: [], exit: null, requests: [] };
+  // The adapter's own requests, which the client library passes over: each is kept and answered
+  // by s.onrequest(request, answer), else refused, as a client without them refuses.
+  const dispatch = dc.dispatch.bind(dc);
+  dc.dispatch = (body) => {
+    const m = JSON.parse(body);
+    if (m.type !== 'request') return dispatch(body);
+    s.requests.push(m);
+    const answer = (success, rbody, message) => {
+      const r = JSON.stringify({ seq: 0, type: 'response', request_seq: m.seq, command: m.command, success, body: rbody, message });
+      dc.outputStream.write(`Content-Length: ${Buffer.byteLength(r)}\r\n\r\n${r}`);
+    };
+    if (s.onrequest) s.onrequest(m, answer);
+    else answer(false, undefined, `${m.command} is not supported`);
+  };
   dc.on('output', (e) => (s.out[e.body.category] += e.body.output));
   dc.on('stopped', (e) => {
     s.stops.push(e);
@@ -76,10 +97,10 @@ async function open(t) {
 
 // Launches with args, configure() setting breakpoints between the initialized event and
 // configurationDone.
-async function launch(s, args, configure = async () => {}) {
+async function launch(s, args, configure = async () => {}, client = {}) {
   const initialized = s.dc.waitForEvent('initialized');
-  await s.dc.initializeRequest({ adapterID: 'korsim', linesStartAt1: true, columnsStartAt1: true, pathFormat: 'path' });
-  await s.dc.launchRequest(args);
+  await s.dc.initializeRequest({ adapterID: 'korsim', linesStartAt1: true, columnsStartAt1: true, pathFormat: 'path', ...client });
+  await s.dc.launchRequest({ ...args, cwd: host(args.cwd) });
   await initialized;
   await configure();
   await s.dc.configurationDoneRequest();
@@ -102,7 +123,7 @@ const regsOf = (stdout) => stdout.slice(stdout.indexOf('PC=')).split('\n').slice
 
 async function frames(dc) {
   const st = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
-  return st.map((f) => `${f.name} ${f.source ? path.basename(f.source.path) : '-'}:${f.line}`);
+  return st.map((f) => `${f.name} ${f.source ? path.basename(unhost(f.source.path)) : '-'}:${f.line}`);
 }
 const evaluate = async (dc, expression) => (await dc.evaluateRequest({ expression, context: 'watch' })).body.result;
 
@@ -112,7 +133,7 @@ test('hexdump: a breakpoint in board.asm stops with its stack, registers and sou
   const s = await open(t);
   const outch = lineOf(board, 'OUTCH\t');
   await launch(s, { program: ['hexdump', 'board'], cwd: dir }, async () => {
-    const r = await s.dc.setBreakpointsRequest({ source: { path: board }, breakpoints: [{ line: outch }] });
+    const r = await s.dc.setBreakpointsRequest({ source: { path: host(board) }, breakpoints: [{ line: outch }] });
     assert.equal(r.body.breakpoints[0].verified, true);
     assert.equal(r.body.breakpoints[0].line, outch);
   });
@@ -124,7 +145,7 @@ test('hexdump: a breakpoint in board.asm stops with its stack, registers and sou
   assert.equal(await evaluate(s.dc, 'A'), "$4D (77)");
   assert.equal(await evaluate(s.dc, 'X'), await evaluate(s.dc, 'TITLE+1'));
   assert.equal(s.out.stdout, '');
-  await s.dc.setBreakpointsRequest({ source: { path: board }, breakpoints: [] });
+  await s.dc.setBreakpointsRequest({ source: { path: host(board) }, breakpoints: [] });
 
   // Step over the pshs, then out of OUTCH: the character is sent, the stop is after the bsr.
   await s.dc.nextRequest({ threadId: 1 });
@@ -158,16 +179,32 @@ test('hexdump: a breakpoint in board.asm stops with its stack, registers and sou
   assert.equal(await regsLine(s.dc), regsOf(want.stdout));
 });
 
+test('sourceFile: the first program of korlin.programs that holds the source is assembled and run', async (t) => {
+  const dir = workdir();
+  const board = path.join(dir, 'board.asm');
+  const s = await open(t);
+  const outch = lineOf(board, 'OUTCH\t');
+  // board.asm is on the lines "hexdump board" and "messages board": the first is run.
+  await launch(s, { sourceFile: host(board), cwd: dir }, () =>
+    s.dc.setBreakpointsRequest({ source: { path: host(board) }, breakpoints: [{ line: outch }] }),
+  );
+  await s.next();
+  assert.equal((await frames(s.dc)).at(-1), `START hexdump.asm:${lineOf(path.join(dir, 'hexdump.asm'), '\tjsr\tPUTS')}`);
+  const both = await open(t);
+  await both.dc.initializeRequest({ adapterID: 'korsim' });
+  await assert.rejects(both.dc.launchRequest({ sourceFile: 'board.asm', program: 'hello.asm', cwd: host(dir) }), /name the program twice/);
+});
+
 test('hello: a breakpoint on PUTCH, then on to the swi that stops it, as korsim stops', async (t) => {
   const dir = workdir();
   const hello = path.join(dir, 'hello.asm');
   const s = await open(t);
   await launch(s, { program: 'hello.asm', cwd: dir }, () =>
-    s.dc.setBreakpointsRequest({ source: { path: hello }, breakpoints: [{ line: lineOf(hello, 'PUTCH') }] }),
+    s.dc.setBreakpointsRequest({ source: { path: host(hello) }, breakpoints: [{ line: lineOf(hello, 'PUTCH') }] }),
   );
   await s.next();
   assert.deepEqual(await frames(s.dc), [`PUTCH hello.asm:${lineOf(hello, 'PUTCH')}`, `START hello.asm:${lineOf(hello, '\tbsr\tPUTCH')}`]);
-  await s.dc.setBreakpointsRequest({ source: { path: hello }, breakpoints: [] });
+  await s.dc.setBreakpointsRequest({ source: { path: host(hello) }, breakpoints: [] });
   await s.dc.continueRequest({ threadId: 1 });
   assert.equal(await s.next(), null);
   korlin(dir, ['hello']);
@@ -323,7 +360,7 @@ test('the adapter ends when its client goes away, a program running', async (t) 
     p.stdin.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
   };
   send('initialize', { adapterID: 'korsim' });
-  send('launch', { program: 'spin.asm', cwd: dir });
+  send('launch', { program: 'spin.asm', cwd: host(dir) });
   send('configurationDone', {});
   await new Promise((r) => setTimeout(r, 200));
   const ended = new Promise((r) => p.on('exit', (code) => r(code)));
@@ -343,7 +380,7 @@ test('breakpoints by line (moved to code), address and label, with conditions, h
   await launch(s, { program: 'sum.asm', args: ['--start', 'START'], cwd: dir }, async () => {
     // Line 1 is a comment: the breakpoint moves to START's line. LOOP's line logs B.
     const r = await s.dc.setBreakpointsRequest({
-      source: { path: sum },
+      source: { path: host(sum) },
       breakpoints: [{ line: 1 }, { line: lineOf(sum, 'LOOP'), logMessage: 'B={B}' }],
     });
     lines = r.body.breakpoints;
@@ -411,10 +448,164 @@ test("korlin's errors are shown as korlin prints them, beside their lines, and n
   const lines = [];
   s.dc.on('output', (e) => lines.push(e.body));
   await s.dc.initializeRequest({ adapterID: 'korsim' });
-  await assert.rejects(s.dc.launchRequest({ program: 'bad.asm', cwd: dir }), /korlin found 1 error: the program is not run/);
+  await assert.rejects(s.dc.launchRequest({ program: 'bad.asm', cwd: host(dir) }), /korlin found 1 error: the program is not run/);
   const err = lines.find((l) => l.output.startsWith('Line 2:error '));
   assert.equal(err.output, 'Line 2:error Undefined label\n');
-  assert.equal(err.source.path, path.join(dir, 'bad.asm'));
+  assert.equal(unhost(err.source.path), path.join(dir, 'bad.asm'));
   assert.equal(err.line, 2);
   assert.match(s.out.stderr, /Total errors=1/);
+});
+
+// A program that answers each key at once with its code: "<61>" for a.
+const KEYS = `ACIA	equ	$E000
+ACIAD	equ	ACIA+1
+	org	$C000
+START	lds	#$0400
+KEYS	lda	ACIA
+	bita	#$01
+	beq	KEYS
+	ldb	ACIAD
+	lda	#'<
+	bsr	PUT
+	tfr	b,a
+	lsra
+	lsra
+	lsra
+	lsra
+	bsr	HEX
+	tfr	b,a
+	anda	#$0F
+	bsr	HEX
+	lda	#'>
+	bsr	PUT
+	bra	KEYS
+HEX	adda	#'0
+	cmpa	#'9
+	bls	PUT
+	adda	#7
+PUT	pshs	b
+PUT1	ldb	ACIA
+	bitb	#$02
+	beq	PUT1
+	sta	ACIAD
+	puls	b
+	rts
+	org	$FFFE
+	fdb	START
+`;
+
+// Waits until test() holds, for up to 10 seconds.
+async function until(what, test) {
+  for (let i = 0; i < 500 && !test(); ++i) await new Promise((r) => setTimeout(r, 20));
+  assert.ok(test(), `timed out: ${what}`);
+}
+
+// The command of a runInTerminal request m started as a terminal starts it: in a pseudo-terminal
+// (Python's pty), its keys written to term.stdin, what it shows gathered in out.shown. Ended with
+// the test t.
+function ptyterminal(t, m) {
+  const out = { shown: '' };
+  out.term = spawn(process.env.PYTHON, ['-c', 'import pty, sys; pty.spawn(sys.argv[1:])', ...m.arguments.args],
+                   { cwd: m.arguments.cwd, stdio: ['pipe', 'pipe', 'inherit'] });
+  out.term.stdout.on('data', (d) => (out.shown += d.toString('latin1')));
+  t.after(() => out.term.kill());
+  return out;
+}
+
+test('the integrated terminal: runInTerminal starts korsim --dap-terminal, each key reaches the program at once, without echo, Enter as CR', { skip: DAP_DRIVE ? 'Windows: the next test' : false }, async (t) => {
+  const dir = workdir();
+  writeFileSync(path.join(dir, 'keys.asm'), KEYS);
+  const s = await open(t);
+  let pty, term, folder;
+  s.onrequest = (m, answer) => {
+    assert.equal(m.command, 'runInTerminal');
+    assert.equal(m.arguments.kind, 'integrated');
+    assert.equal(m.arguments.cwd, dir);
+    assert.deepEqual(m.arguments.args.slice(1, 2), ['--dap-terminal']);
+    // The socket's folder is the user's alone.
+    folder = path.dirname(m.arguments.args[2]);
+    const st = statSync(folder);
+    assert.equal(st.mode & 0o777, 0o700);
+    assert.equal(st.uid, process.getuid());
+    pty = ptyterminal(t, m);
+    term = pty.term;
+    answer(true, { processId: term.pid });
+  };
+  await launch(s, { program: 'keys.asm', cwd: dir, console: 'integratedTerminal' }, async () => {}, { supportsRunInTerminalRequest: true });
+  assert.equal(s.requests.length, 1);
+  // Once connected, the socket and its folder are gone: nothing else can connect.
+  assert.ok(!existsSync(folder), `${folder} is still there`);
+  for (const [keys, answer] of [['a', '<61>'], ['\r', '<0D>'], ['xy', '<78><79>'], ['\x1b', '<1B>']]) {
+    const before = pty.shown.length;
+    term.stdin.write(keys);
+    await until(`the answer ${answer} to ${JSON.stringify(keys)}`, () => pty.shown.length >= before + answer.length);
+    await new Promise((r) => setTimeout(r, 50));  // nothing more comes (no echo)
+    assert.equal(pty.shown.slice(before), answer, `keys ${JSON.stringify(keys)}`);
+  }
+  assert.equal(s.out.stdout, '');  // the program's bytes went to the terminal only
+  // The adapter gone, the terminal program ends.
+  const ended = new Promise((r) => term.on('exit', r));
+  await s.dc.disconnectRequest({});
+  s.disconnected = true;
+  await Promise.race([ended, new Promise((_, no) => setTimeout(() => no(new Error('the terminal program still runs')), 5000))]);
+});
+
+test('a program that ends at once: all its bytes reach the terminal before the adapter closes it', { skip: DAP_DRIVE ? 'Windows: no terminal' : false }, async (t) => {
+  // 300,000 bytes, sent within the first milliseconds of the run to a terminal that shows none of
+  // them until the client has asked the adapter to end: most are still the adapter's then.
+  const dir = workdir();
+  writeFileSync(path.join(dir, 'flood.asm'), `ACIA\tequ\t$E000
+\torg\t$C000
+START\tldx\t#60000
+LOOP\tldb\t#5
+CHAR\tlda\tACIA
+\tbita\t#$02
+\tbeq\tCHAR
+\tlda\t#'A
+\tsta\tACIA+1
+\tdecb
+\tbne\tCHAR
+\tleax\t-1,x
+\tbne\tLOOP
+\tswi
+\torg\t$FFFE
+\tfdb\tSTART
+`);
+  const s = await open(t);
+  let pty;
+  s.onrequest = (m, answer) => {
+    pty = ptyterminal(t, m);
+    pty.term.stdout.pause();
+    answer(true, { processId: pty.term.pid });
+  };
+  await launch(s, { program: 'flood.asm', cwd: dir, console: 'integratedTerminal' }, async () => {}, { supportsRunInTerminalRequest: true });
+  assert.equal(await s.next(), null);
+  const ended = new Promise((r) => pty.term.on('exit', r));
+  const disconnected = s.dc.disconnectRequest({});
+  s.disconnected = true;
+  pty.term.stdout.resume();
+  await disconnected;
+  await ended;
+  assert.equal(pty.shown.replace(/[^A]/g, '').length, 300000);
+});
+
+test('without a terminal from the client, the debug console is the program\'s terminal, and says why', async (t) => {
+  const dir = workdir();
+  writeFileSync(path.join(dir, 'keys.asm'), KEYS);
+  const cases = [
+    { what: 'a client without runInTerminal', client: {}, why: /the client cannot start a terminal/ },
+    DAP_DRIVE
+      ? { what: 'Windows', client: { supportsRunInTerminalRequest: true }, why: /no terminal of its own on Windows/ }
+      : { what: 'a client whose terminal fails', client: { supportsRunInTerminalRequest: true }, refuse: true, why: /the terminal could not be started \(no terminal here\)/ },
+  ];
+  for (const c of cases) {
+    const s = await open(t);
+    s.onrequest = (m, answer) => answer(false, undefined, 'no terminal here');
+    await launch(s, { program: 'keys.asm', cwd: dir, console: 'integratedTerminal' }, async () => {}, c.client);
+    assert.equal(s.requests.length, c.refuse ? 1 : 0, c.what);
+    assert.match(s.out.console, c.why, c.what);
+    assert.match(s.out.console, /the program's terminal is the debug console/, c.what);
+    await s.dc.evaluateRequest({ expression: 'ab', context: 'repl' });
+    await until('the answer in the output', () => s.out.stdout === '<61><62><0D>');
+  }
 });

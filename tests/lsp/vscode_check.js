@@ -1,8 +1,11 @@
 // The packaged extension at work in node, with its own language client and a stand-in for the
 // editor's module (vscode_stub.js): the server it finds by itself, a setting that names no
 // program, a program that is no server, one that never answers, each changed back to the real
-// server, which must then run and answer; and Toggle Line Comment, whose lines korlin must read as
-// comments.
+// server, which must then run and answer; the address hints setting passed to the server; the
+// debugger: F5's launch configuration, the adapter bundled for the platform started through the
+// descriptor the extension gives and driven to a breakpoint by VS Code's test client
+// (@vscode/debugadapter-testsupport, from NODE_PATH), a missing adapter said; and Toggle Line
+// Comment, whose lines korlin must read as comments.
 //
 //   node vscode_check.js EXTENSION_DIR KORLIN_LSP KORLIN WORK_DIR
 const assert = require('assert');
@@ -44,10 +47,10 @@ function load() {
   return require(path.join(extdir, 'extension.js'));
 }
 
-// Waits until test() holds, for up to 20 seconds.
+// Waits until test() holds (or the promise it gives holds), for up to 20 seconds.
 async function until(what, test) {
   for (let i = 0; i < 400; ++i) {
-    if (test()) return;
+    if (await test()) return;
     await new Promise((r) => setTimeout(r, 50));
   }
   assert.fail(`timed out: ${what}`);
@@ -62,12 +65,12 @@ async function answers(api, what) {
 }
 
 // The error messages shown since count, which must be one naming the setting and program.
-async function toldabout(count, program, what) {
+async function toldabout(count, program, what, setting = SETTING) {
   await until(`${what}: an error message`, () => stub.messages.length > count);
   const shown = stub.messages.slice(count).filter((m) => m.kind === 'error').map((m) => m.text);
-  assert.ok(shown.some((t) => t.includes(SETTING) && t.includes(program)),
-    `${what}: no message names ${SETTING} and ${program}: ${JSON.stringify(shown)}`);
-  console.log(`${what}: ${shown.find((t) => t.includes(SETTING))}`);
+  assert.ok(shown.some((t) => t.includes(setting) && t.includes(program)),
+    `${what}: no message names ${setting} and ${program}: ${JSON.stringify(shown)}`);
+  console.log(`${what}: ${shown.find((t) => t.includes(setting))}`);
 }
 
 async function servers() {
@@ -112,6 +115,110 @@ async function servers() {
     // The server given up while it was starting has ended.
     if (wrong === silent) await until('the silent server ends', () => silentpids().length > 0 && !silentpids().some(alive));
   }
+  await ext.deactivate();
+}
+
+// A program of two files, as korlin.programs says, in WORK_DIR/debug: main.asm calls TWICE in
+// lib.asm. Returns the folder.
+function twofiles() {
+  const dir = path.join(work, 'debug');
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, 'korlin.programs'), 'main lib\n');
+  fs.writeFileSync(path.join(dir, 'main.asm'), '\torg\t$C000\nSTART\tlds\t#$0400\n\tlda\t#21\n\tjsr\tTWICE\n\tswi\n');
+  fs.writeFileSync(path.join(dir, 'lib.asm'), 'TWICE\tasla\n\trts\n\torg\t$FFFE\n\tfdb\tSTART\n');
+  return dir;
+}
+
+// The inlay hints of lib.asm, opened in the client of the moment.
+async function hintsof(api, uri) {
+  return (await api.client().sendRequest('textDocument/inlayHint', {
+    textDocument: { uri }, range: { start: { line: 0, character: 0 }, end: { line: 4, character: 0 } },
+  })) || [];
+}
+
+// korlin.addressHints: the server's addressHints option at the start, and again when it changes.
+async function hints() {
+  const dir = twofiles();
+  const lib = path.join(dir, 'lib.asm'), uri = `file://${lib}`;
+  stub.settings['korlin.addressHints'] = true;
+  const ext = load();
+  const api = await ext.activate(context());
+  await answers(api, 'with korlin.addressHints set');
+  api.client().sendNotification('textDocument/didOpen', {
+    textDocument: { uri, languageId: 'korlin', version: 1, text: fs.readFileSync(lib, 'latin1') },
+  });
+  let got = [];
+  await until('the address hints', async () => (got = await hintsof(api, uri)).length > 0);
+  assert.ok(got.some((h) => JSON.stringify(h.label).includes('C00A')), `the hints: ${JSON.stringify(got)}`);
+  stub.setsetting('korlin.addressHints', false);
+  await until('no address hints', async () => (await hintsof(api, uri)).length === 0);
+  console.log(`korlin.addressHints: ${got.length} hints at the start, none once it is unset`);
+  await ext.deactivate();
+  delete stub.settings['korlin.addressHints'];
+}
+
+async function debugging() {
+  const { DebugClient } = require('@vscode/debugadapter-testsupport');
+  const dir = twofiles();
+  const lib = path.join(dir, 'lib.asm');
+  const ext = load();
+  await ext.activate(context());
+  const provider = stub.debugs.providers.korsim, factory = stub.debugs.factories.korsim;
+  const folder = { uri: { fsPath: dir } };
+
+  // F5 without a launch.json: nothing without a korlin source open, else the open one's program.
+  stub.editor.active = undefined;
+  let n = stub.messages.length;
+  assert.strictEqual(await provider.resolveDebugConfiguration(folder, {}), undefined);
+  assert.match(stub.messages.slice(n).map((m) => m.text).join('\n'), /open a korlin source/);
+  stub.editor.active = { document: { languageId: 'korlin', uri: { fsPath: lib } } };
+  const config = await provider.resolveDebugConfiguration(folder, {});
+  assert.deepStrictEqual(config, { type: 'korsim', request: 'launch', name: 'korsim: the open program',
+                                   sourceFile: lib, cwd: dir, console: 'integratedTerminal' });
+  // A run without debugging (Ctrl+F5) stays one.
+  assert.deepStrictEqual(await provider.resolveDebugConfiguration(folder, { noDebug: true }), { ...config, noDebug: true });
+  // A configuration of launch.json is taken as it is.
+  const given = { type: 'korsim', request: 'launch', name: 'main', program: 'main.s19', console: 'internalConsole' };
+  assert.deepStrictEqual(await provider.resolveDebugConfiguration(folder, { ...given }), given);
+
+  // The adapter bundled for this platform, started as the editor starts it.
+  const exe = factory.createDebugAdapterDescriptor({ configuration: config });
+  assert.ok(exe instanceof stub.DebugAdapterExecutable);
+  assert.strictEqual(exe.command, path.join(extdir, 'bin', 'korsim'));
+  assert.deepStrictEqual(exe.args, ['--dap']);
+  const dc = new DebugClient(exe.command, exe.args[0], 'korsim');
+  dc.defaultTimeout = 10000;
+  await dc.start();
+  try {
+    const initialized = dc.waitForEvent('initialized');
+    await dc.initializeRequest({ adapterID: 'korsim', linesStartAt1: true, columnsStartAt1: true, pathFormat: 'path' });
+    // The client here starts no terminal: the debug console is the board's.
+    await dc.launchRequest(config);
+    await initialized;
+    const r = await dc.setBreakpointsRequest({ source: { path: lib }, breakpoints: [{ line: 1 }] });
+    assert.strictEqual(r.body.breakpoints[0].verified, true);
+    const stopped = dc.waitForEvent('stopped');
+    await dc.configurationDoneRequest();
+    await stopped;
+    const st = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    assert.deepStrictEqual(st.map((f) => `${f.name} ${path.basename(f.source.path)}:${f.line}`), ['TWICE lib.asm:1', 'START main.asm:4']);
+    const a = (await dc.evaluateRequest({ expression: 'A', context: 'watch' })).body.result;
+    assert.strictEqual(a, '$15 (21)');
+    console.log(`the bundled adapter, from the descriptor: stopped in lib.asm of the program "main lib", A=${a}`);
+  } finally {
+    await dc.stop();
+  }
+
+  // A missing adapter: said with its setting, and nothing started.
+  const missing = path.join(work, 'no-such-folder', 'korsim');
+  stub.settings['korlin.debugger.path'] = missing;
+  n = stub.messages.length;
+  assert.strictEqual(await provider.resolveDebugConfiguration(folder, {}), undefined);
+  await toldabout(n, missing, 'a missing debug adapter', 'korlin.debugger.path');
+  assert.throws(() => factory.createDebugAdapterDescriptor({ configuration: config }),
+    (e) => e.message.includes(missing) && e.message.includes('korlin.debugger.path'));
+  delete stub.settings['korlin.debugger.path'];
+  stub.editor.active = undefined;
   await ext.deactivate();
 }
 
@@ -178,8 +285,10 @@ function comments() {
 (async () => {
   fs.mkdirSync(work, { recursive: true });
   await servers();
+  await hints();
+  await debugging();
   comments();
-  console.log('the extension finds its server, recovers from every wrong setting, and comments lines out for korlin');
+  console.log('the extension finds its server and its debug adapter, recovers from every wrong setting, and comments lines out for korlin');
   process.exit(0);
 })().catch((e) => {
   console.log(`FAILED: ${(e && e.stack) || e}`);

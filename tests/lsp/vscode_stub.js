@@ -1,7 +1,9 @@
 // A stand-in for the editor's module "vscode", enough for the extension and its language client to
 // run in plain node: the settings, the configuration-change event, commands, the messages shown,
-// positions and ranges are real; every other member of the API is a no-op that returns another
-// such no-op (callable, constructible, iterable as empty, and thenable as nothing).
+// positions and ranges, the active editor, the debug configuration providers and adapter
+// factories registered, and the adapter executables they give are real; every other member of the
+// API is a no-op that returns another such no-op (callable, constructible, iterable as empty, and
+// thenable as nothing).
 //
 //   const stub = require('./vscode_stub.js'); stub.install();   // before the extension is loaded
 const Module = require('module');
@@ -35,7 +37,14 @@ class Range {
   }
 }
 
+// A debug adapter run as a program with arguments.
+class DebugAdapterExecutable {
+  constructor(command, args, options) { this.command = command; this.args = args; this.options = options; }
+}
+
 const settings = {};        // "section.key" -> value
+const debugs = { providers: {}, factories: {} };  // registered for each debug type
+const editor = { active: undefined };  // window.activeTextEditor
 const configListeners = [];
 const commands = {};        // registered commands, by name
 const messages = [];        // every message shown: { kind, text }
@@ -54,9 +63,20 @@ const vscode = namespace({
   workspace: namespace({
     getConfiguration(section) {
       return namespace({
+        // A setting, or a section as an object of the settings under it, as the editor gives them.
         get(key, fallback) {
           const k = section ? `${section}.${key}` : key;
-          return k in settings ? settings[k] : fallback;
+          if (k in settings) return settings[k];
+          const under = Object.keys(settings).filter((s) => s.startsWith(k + '.'));
+          if (under.length === 0) return fallback;
+          const o = {};
+          for (const s of under) {
+            const steps = s.slice(k.length + 1).split('.');
+            let at = o;
+            for (const step of steps.slice(0, -1)) at = at[step] = at[step] || {};
+            at[steps.at(-1)] = settings[s];
+          }
+          return o;
         },
       });
     },
@@ -68,9 +88,15 @@ const vscode = namespace({
     textDocuments: [],
   }),
   window: namespace({
+    get activeTextEditor() { return editor.active; },
     showErrorMessage: message('error'),
     showWarningMessage: message('warning'),
     showInformationMessage: message('information'),
+  }),
+  DebugAdapterExecutable,
+  debug: namespace({
+    registerDebugConfigurationProvider(type, provider) { debugs.providers[type] = provider; return { dispose() {} }; },
+    registerDebugAdapterDescriptorFactory(type, factory) { debugs.factories[type] = factory; return { dispose() {} }; },
   }),
   commands: namespace({
     registerCommand(name, fn) { commands[name] = fn; return { dispose() {} }; },
@@ -95,4 +121,4 @@ function setsetting(key, value) {
   for (const l of configListeners) l(event);
 }
 
-module.exports = { install, settings, setsetting, commands, messages, noop, Position, Range };
+module.exports = { install, settings, setsetting, commands, messages, debugs, editor, noop, Position, Range, DebugAdapterExecutable };

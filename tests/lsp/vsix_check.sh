@@ -2,16 +2,18 @@
 # The VS Code extension's packages (@vscode/vsce, its npm packages by npm ci from package-lock.json)
 # and what each holds.
 #
-#   vsix_check.sh NPM NODE CMAKE KORLIN_LSP KORLIN SOURCE_DIR VERSION CORPUS_DIR FILE...
-#   vsix_check.sh platform NPM CMAKE SOURCE_DIR VERSION TARGET SERVER
+#   vsix_check.sh NPM NODE CMAKE KORLIN_LSP KORSIM KORLIN SOURCE_DIR VERSION CORPUS_DIR FILE...
+#   vsix_check.sh platform NPM CMAKE SOURCE_DIR VERSION TARGET PROGRAM...
 #
 # The first form: the grammar made by korlin-lsp --grammar is the committed one, and colours the
 # fields of every line of the files named and of the corpus (KORLIN_CORPUS, else CORPUS_DIR, where
 # it exists) as korlin splits them (grammar_check.mjs); the package made as README.md says
 # (in editors/vscode, with the licence, no dot file, none of the tools); the package for linux-x64
-# made as the package target makes it (cmake/Vsix.cmake), with the server KORLIN_LSP inside; and
-# that package's extension at work in node with its own language client (vscode_check.js). The
-# second form makes the package for TARGET with SERVER inside and checks what it holds.
+# made as the package target makes it (cmake/Vsix.cmake), with the server KORLIN_LSP and the debug
+# adapter KORSIM inside; and that package's extension at work in node with its own language client
+# and VS Code's debug adapter test client (vscode_check.js; the client's npm packages by npm ci from
+# tests/dap/package-lock.json). The second form makes the package for TARGET with the PROGRAMs
+# inside and checks what it holds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
@@ -36,35 +38,45 @@ common() {
   grep -q "Version=\"$version.0\"" "$d/extension.vsixmanifest" || { echo "the .vsix is not version $version.0"; exit 1; }
 }
 
-# platform NPM CMAKE SOURCE_DIR VERSION TARGET SERVER OUT: makes the package for TARGET as the
-# package target does and checks that it holds SERVER, runnable, in bin/, and is marked for TARGET.
+# platform NPM CMAKE SOURCE_DIR VERSION TARGET OUT PROGRAM...: makes the package OUT for TARGET as
+# the package target does and checks that it holds each PROGRAM, runnable, in bin/, and nothing
+# else there, and is marked for TARGET.
 platform() {
-  local npm=$1 cmake=$2 src=$3 version=$4 target=$5 server=$6 out=$7
-  "$cmake" -DNPM="$npm" -DSOURCE="$src" -DPROGRAMS="$server" -DTARGET="$target" -DOUT="$out" \
+  local npm=$1 cmake=$2 src=$3 version=$4 target=$5 out=$6
+  shift 6
+  local programs=("$@") list
+  list=$(IFS=';'; echo "${programs[*]}")
+  "$cmake" -DNPM="$npm" -DSOURCE="$src" -DPROGRAMS="$list" -DTARGET="$target" -DOUT="$out" \
     -DWORK="$work/vsix-$target" -P "$src/cmake/Vsix.cmake"
   unpacked "$out" "$work/$target"
   common "$work/$target" "$version" "$src"
-  local name
-  name=$(basename "$server")
-  cmp "$work/$target/extension/bin/$name" "$server" || { echo "the $target .vsix does not hold $server"; exit 1; }
-  # Programs of its own platform only: .exe files in the Windows one, none in the others.
+  local names=() name program
+  for program in "${programs[@]}"; do
+    name=$(basename "$program")
+    names+=("$name")
+    cmp "$work/$target/extension/bin/$name" "$program" || { echo "the $target .vsix does not hold $program"; exit 1; }
+    # The mode is kept in the package, so that the installed program can be run.
+    unzip -Z "$out" "extension/bin/$name" | grep -q '^-rwx' || { echo "bin/$name is not executable in the package"; exit 1; }
+  done
+  # Those programs alone, and of its own platform only: .exe files in the Windows one, none in the
+  # others.
+  [ "$(ls "$work/$target/extension/bin" | sort)" = "$(printf '%s\n' "${names[@]}" | sort)" ] ||
+    { echo "the $target .vsix's bin/ holds $(ls "$work/$target/extension/bin" | tr '\n' ' '), not ${names[*]}"; exit 1; }
   local other='\.exe$'
   [[ $target = win32-* ]] && other='^[^.]*$'
   if ls "$work/$target/extension/bin" | grep -E "$other"; then echo "the $target .vsix holds a program of another platform"; exit 1; fi
-  # The mode is kept in the package, so that the installed server can be run.
-  unzip -Z "$out" "extension/bin/$name" | grep -q '^-rwx' || { echo "bin/$name is not executable in the package"; exit 1; }
   grep -q "TargetPlatform=\"$target\"" "$work/$target/extension.vsixmanifest" || { echo "the .vsix is not for $target"; exit 1; }
-  echo "the $target .vsix: $(stat -c %s "$out") bytes, with bin/$name"
+  echo "the $target .vsix: $(stat -c %s "$out") bytes, with ${names[*]} in bin/"
 }
 
 if [ "$1" = platform ]; then
   shift
-  platform "$@" "$work/korlin-$6.vsix"
+  platform "$1" "$2" "$3" "$4" "$5" "$work/korlin-$5.vsix" "${@:6}"
   exit 0
 fi
 
-npm=$1 node=$2 cmake=$3 lsp=$4 korlin=$5 src=$6 version=$7 corpus=${KORLIN_CORPUS:-$8}
-shift 8
+npm=$1 node=$2 cmake=$3 lsp=$4 korsim=$5 korlin=$6 src=$7 version=$8 corpus=${KORLIN_CORPUS:-$9}
+shift 9
 files=("$@")
 if [ -d "$corpus" ]; then
   while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$corpus" -type f -print0)
@@ -101,7 +113,8 @@ common "$work/plain" "$version" "$src"
 echo "the .vsix made as README.md says: $(stat -c %s "$readmevsix") bytes, with its licence, no warning"
 
 # The package's manifest: the language, its files and grammar, the server's setting (empty: the
-# bundled server), Toggle Line Comment on its usual key; and the language client's own packages.
+# bundled server), the debugger, Toggle Line Comment on its usual key; and the language client's
+# own packages.
 "$node" -e '
   const p = require(process.argv[1] + "/extension/package.json");
   const lang = p.contributes.languages.find((l) => l.id === "korlin");
@@ -109,6 +122,13 @@ echo "the .vsix made as README.md says: $(stat -c %s "$readmevsix") bytes, with 
   if (!lang || JSON.stringify(lang.extensions) !== JSON.stringify(want)) throw new Error("language and files: " + JSON.stringify(lang));
   if (p.contributes.grammars[0].scopeName !== "source.korlin") throw new Error("grammar");
   if (p.contributes.configuration.properties["korlin.server.path"].default !== "") throw new Error("setting");
+  // The debugger: its type for korlin files, breakpoints in them, the setting of its adapter, the
+  // hints off by default.
+  const dbg = p.contributes.debuggers.find((d) => d.type === "korsim");
+  if (!dbg || !dbg.languages.includes("korlin") || dbg.configurationSnippets.length < 2) throw new Error("debugger: " + JSON.stringify(dbg));
+  if (!p.contributes.breakpoints.some((b) => b.language === "korlin")) throw new Error("breakpoints");
+  const props = p.contributes.configuration.properties;
+  if (props["korlin.debugger.path"].default !== "" || props["korlin.addressHints"].default !== false) throw new Error("settings");
   const key = p.contributes.keybindings.find((k) => k.command === "korlin.toggleLineComment");
   if (!key || key.key !== "ctrl+/" || !key.when.includes("editorLangId == korlin")) throw new Error("keybinding: " + JSON.stringify(key));
   // Everything the client needs, the editor module "vscode" aside, is in the package.
@@ -117,6 +137,9 @@ echo "the .vsix made as README.md says: $(stat -c %s "$readmevsix") bytes, with 
     require.resolve(dep, { paths: [lc] });
 ' "$work/plain"
 
-# The package for this platform, and its extension at work.
-platform "$npm" "$cmake" "$src" "$version" linux-x64 "$lsp" "$work/korlin-linux-x64.vsix"
-"$node" "$here/vscode_check.js" "$work/linux-x64/extension" "$lsp" "$korlin" "$work/run"
+# The package for this platform, and its extension at work, with VS Code's debug adapter client.
+platform "$npm" "$cmake" "$src" "$version" linux-x64 "$work/korlin-linux-x64.vsix" "$lsp" "$korsim"
+mkdir "$work/dap"
+cp "$src/tests/dap/package.json" "$src/tests/dap/package-lock.json" "$work/dap/"
+(cd "$work/dap" && "$npm" ci --no-audit --no-fund --prefer-offline > npm.log 2>&1) || { cat "$work/dap/npm.log"; exit 1; }
+NODE_PATH=$work/dap/node_modules "$node" "$here/vscode_check.js" "$work/linux-x64/extension" "$lsp" "$korlin" "$work/run"

@@ -11,8 +11,8 @@
 # KORLIN, DRAVEL and KORSIM are the Linux programs of this build; WINE_RUN runs the .exe files of
 # a .zip. Where the environment names the language server built here (KORLIN_LSP; for a .zip the
 # Windows one), the package holds it too, with the files of KIND.lsp.files, and it must answer an
-# editor's first request. The VS Code extension that cpack makes after the packages is left out
-# here (the vscode.vsix tests make it).
+# editor's first request, as korsim --dap must too. The VS Code extension that cpack makes after
+# the packages is left out here (the vscode.vsix tests make it).
 set -u
 kind=$1 build=$2 cpack=$3 version=$4 src=$5 korlin=$6 dravel=$7 korsim=$8 wine_run=${9:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -143,6 +143,13 @@ if [ -n "${KORLIN_LSP:-}" ]; then
   status=$?
   [ $status = 0 ] && grep -q '"serverInfo":{"name":"korlin-lsp","version":"'"$version"'"}' "$tmp/lsp.out" ||
     bad "packaged korlin-lsp: status $status, $(head -c 300 "$tmp/lsp.out")"
+  # And korsim's debug adapter, built where the server is, answers initialize and ends on disconnect.
+  { msg '{"seq":1,"type":"request","command":"initialize","arguments":{"adapterID":"korsim"}}'
+    msg '{"seq":2,"type":"request","command":"disconnect"}'; } | timeout 30 "${run_korsim[@]}" --dap > "$tmp/dap.out"
+  status=$?
+  [ $status = 0 ] && grep -q '"supportsConfigurationDoneRequest":true' "$tmp/dap.out" &&
+    grep -q '"command":"disconnect","request_seq":2,' "$tmp/dap.out" ||
+    bad "packaged korsim --dap: status $status, $(head -c 300 "$tmp/dap.out")"
 fi
 
 [ $fail = 0 ] && echo "$(basename "$pkg"): $(stat -c %s "$pkg") bytes, $(wc -l < "$tmp/files") files, as listed; its programs assemble, convert and run hello.asm"
