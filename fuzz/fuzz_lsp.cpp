@@ -25,10 +25,7 @@ size_t insize;  // of the input being run
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
   insize = size;
-  const size_t chunk = 1 + data[0] % 64;
-  const std::string in(reinterpret_cast<const char *>(data) + 1, size - 1);
-  std::vector<std::string> whole = fuzzutil::readall(in, in.size() + 1), cut = fuzzutil::readall(in, chunk);
-  if (in.size() < korlinlsp::HEADERMAX && whole != cut) broken("the messages depend on how the input is cut");
+  const std::vector<std::string> cut = fuzzutil::messagesof(data, size);
 
   // The messages handled, as the server's loop handles them.
   korlinlsp::reset();

@@ -29,4 +29,15 @@ inline std::vector<std::string> readall(const std::string &in, size_t chunk) {
   return out;
 }
 
+// The messages of a fuzz input: its first byte chooses the chunk size (1 to 64) in which the rest
+// is fed to the reader, and the messages must not depend on it (below the header limit, where a
+// cut can put a header block over the limit). Returns them as readall gives them.
+inline std::vector<std::string> messagesof(const uint8_t *data, size_t size) {
+  const size_t chunk = 1 + data[0] % 64;
+  const std::string in(reinterpret_cast<const char *>(data) + 1, size - 1);
+  std::vector<std::string> whole = readall(in, in.size() + 1), cut = readall(in, chunk);
+  if (in.size() < korlinlsp::HEADERMAX && whole != cut) broken("the messages depend on how the input is cut", size);
+  return cut;
+}
+
 }  // namespace fuzzutil

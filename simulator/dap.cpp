@@ -25,6 +25,7 @@
 #include "korsim.h"
 #include "message.h"
 #include "programs.h"
+#include "text.h"
 
 namespace korsimdap {
 
@@ -116,20 +117,6 @@ void fail(const json &req, const std::string &message) {
         {"body", {{"error", {{"id", 1}, {"format", message}, {"showUser", true}}}}}});
 }
 
-// Bytes as text: each byte one character (Latin-1), so that every byte the program sends shows.
-std::string latin1(const std::string &bytes) {
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      s += char(c);
-    } else {
-      s += char(0xC0 | c >> 6);
-      s += char(0x80 | (c & 0x3F));
-    }
-  }
-  return s;
-}
-
 // Text back into bytes: a character up to U+00FF is its byte, any other one a '?'.
 std::string bytesof(const std::string &text) {
   std::string b;
@@ -145,8 +132,9 @@ std::string bytesof(const std::string &text) {
   return b;
 }
 
+// Sends the program's bytes as text, each byte one character (Latin-1), so every byte shows.
 void output(const char *category, const std::string &text) {
-  if (!text.empty()) event("output", {{"category", category}, {"output", latin1(text)}});
+  if (!text.empty()) event("output", {{"category", category}, {"output", korlinlsp::editortext(text, true)}});
 }
 
 // What the run has produced: the program's bytes, korsim's lines, the log points' lines.
@@ -390,7 +378,7 @@ void launchreq(const json &req, const json &args) {
       if (e == std::string::npos) e = console.size();
       const std::string line = console.substr(i, e - i + 1);
       i = e + 1;
-      json body = {{"category", "stderr"}, {"output", latin1(line)}};
+      json body = {{"category", "stderr"}, {"output", korlinlsp::editortext(line, true)}};
       uint64_t ln = 0;
       size_t text;
       uint32_t fi, k;

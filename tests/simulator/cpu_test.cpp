@@ -444,41 +444,34 @@ TEST(cpu, branchConditions) {
 
 // Interrupts: the lines, the masks, the stacking and the cycles.
 TEST(cpu, interrupts) {
-  // IRQ: entire state, E and I set, 19 cycles, then the routine's first instruction.
-  cpusetup({0x12});
-  cpuapply("S=1000 [FFF8]=3000 [3000]=12 CC=-F------");
-  cpu.lines = LINE_IRQ;
-  cpurun(1);
-  EXPECT_EQ(cpucompare("PC=3000 S=0FF4 CC=EF-I---- [0FF4]=C0 [0FFE]=1000"), "");
-  EXPECT_EQ(cpu.cycles, 19u);
-  EXPECT_EQ(cpu.taken, 1u);
-  // Masked: the instruction runs.
-  cpusetup({0x12});
-  cpuapply("S=1000 CC=---I----");
-  cpu.lines = LINE_IRQ;
-  cpurun(1);
-  EXPECT_EQ(cpucompare("PC=1001 S=1000"), "");
-  // FIRQ: PC and CC only, E clear, I and F set, 10 cycles.
-  cpusetup({0x12});
-  cpuapply("S=1000 [FFF6]=3100 CC=E------C");
-  cpu.lines = LINE_FIRQ | LINE_IRQ;
-  cpurun(1);
-  EXPECT_EQ(cpucompare("PC=3100 S=0FFD CC=-F-I---C [0FFD]=011000"), "");
-  EXPECT_EQ(cpu.cycles, 10u);
-  // FIRQ is masked by F alone: with I set and F clear it is taken, with F set and I clear the
-  // instruction runs.
-  cpusetup({0x12});
-  cpuapply("S=1000 [FFF6]=3100 CC=E--I----");
-  cpu.lines = LINE_FIRQ;
-  cpurun(1);
-  EXPECT_EQ(cpucompare("PC=3100 S=0FFD CC=-F-I---- [0FFD]=101000"), "");
-  EXPECT_EQ(cpu.cycles, 10u);
-  cpusetup({0x12});
-  cpuapply("S=1000 [FFF6]=3100 CC=-F------");
-  cpu.lines = LINE_FIRQ;
-  cpurun(1);
-  EXPECT_EQ(cpucompare("PC=1001 S=1000 CC=-F------"), "");
-  EXPECT_EQ(cpu.cycles, 2u);
+  // IRQ and FIRQ on a nop: the state after one step, its cycles, and whether an interrupt was taken.
+  struct row {
+    const char *before;
+    uint8_t lines;
+    const char *after;
+    unsigned cycles, taken;
+  };
+  const row rows[] = {
+      // IRQ: entire state, E and I set, 19 cycles, then the routine's first instruction.
+      {"S=1000 [FFF8]=3000 [3000]=12 CC=-F------", LINE_IRQ, "PC=3000 S=0FF4 CC=EF-I---- [0FF4]=C0 [0FFE]=1000", 19, 1},
+      // Masked: the instruction runs.
+      {"S=1000 CC=---I----", LINE_IRQ, "PC=1001 S=1000", 2, 0},
+      // FIRQ: PC and CC only, E clear, I and F set, 10 cycles, ahead of IRQ.
+      {"S=1000 [FFF6]=3100 CC=E------C", LINE_FIRQ | LINE_IRQ, "PC=3100 S=0FFD CC=-F-I---C [0FFD]=011000", 10, 1},
+      // FIRQ is masked by F alone: with I set and F clear it is taken, with F set and I clear the
+      // instruction runs.
+      {"S=1000 [FFF6]=3100 CC=E--I----", LINE_FIRQ, "PC=3100 S=0FFD CC=-F-I---- [0FFD]=101000", 10, 1},
+      {"S=1000 [FFF6]=3100 CC=-F------", LINE_FIRQ, "PC=1001 S=1000 CC=-F------", 2, 0},
+  };
+  for (const row &r : rows) {
+    cpusetup({0x12});
+    cpuapply(r.before);
+    cpu.lines = r.lines;
+    cpurun(1);
+    EXPECT_EQ(cpucompare(r.after), "") << r.before;
+    EXPECT_EQ(cpu.cycles, r.cycles) << r.before;
+    EXPECT_EQ(cpu.taken, r.taken) << r.before;
+  }
   // NMI: lost before S was loaded, taken after, over FIRQ and IRQ.
   cpusetup({0x10, 0xCE, 0x10, 0x00, 0x12});
   cpuapply("[FFFC]=3200 CC=--------");
