@@ -6,11 +6,26 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before, test as nodetest } from 'node:test';
 
 import { start } from './browser.mjs';
 import { ECHO, ENDINGS, SPIN, endingSource, sumProgram } from '../debugging.mjs';
 import { activeTab, assemble, example, fresh, inShell, korsim, openExample, out, text, walkFocus } from './helpers.mjs';
+
+// KORLIN_DEBUG_PART chooses the tests of this run, so that the suite can run the untimed ones in
+// shards side by side and the timed ones with nothing beside them: "timed", or "K/N" (every N-th
+// untimed test from the K-th, counted from 0); unset, all of them.
+const part = process.env.KORLIN_DEBUG_PART ?? '';
+let untimed = 0;
+function chosen(timed) {
+  if (!part) return true;
+  if (part === 'timed') return timed;
+  const [k, n] = part.split('/').map(Number);
+  return !timed && untimed++ % n === k;
+}
+const test = (name, fn) => nodetest(name, { skip: !chosen(false) }, fn);
+// A test that measures time against the wall clock.
+const timedtest = (name, fn) => nodetest(name, { skip: !chosen(true) }, fn);
 
 let env;
 before(async () => {
@@ -244,7 +259,7 @@ test('a line typed into the terminal reaches the program, and its answer appears
   await page.context().close();
 });
 
-test('irqcount in real time shows 2 on the LEDs after two seconds', async () => {
+timedtest('irqcount in real time shows 2 on the LEDs after two seconds', async () => {
   const page = await fresh(env);
   await openExample(page, 'irqcount.asm');
   await page.click('#view-debugger');
@@ -512,7 +527,7 @@ test('Run, Step over and Run to cursor on a breakpoint they did not stop at exec
   await page.context().close();
 });
 
-test('a switch of speed during a run takes effect at once, and the status says which', async () => {
+timedtest('a switch of speed during a run takes effect at once, and the status says which', async () => {
   const page = await fresh(env);
   await useProgram(page, 'never.asm', NEVER);
   await page.click('#view-debugger');
