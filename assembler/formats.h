@@ -208,6 +208,9 @@ uint8_t errorfield(int code);
 // Whether the n bytes at s are the console line of a file that stopped the run, "WHAT 'NAME' HOW
 // error": a source, listing or object file not opened, read or written.
 bool readfailure(const char *s, size_t n);
+// Whether the n bytes at s are the line of a run's error total, "Total errors=N" (the listing's
+// last line and the console's); N into errors.
+bool readtotal(const char *s, size_t n, uint64_t &errors);
 
 // What other programs take of a run.
 // The value that the expression reader gives the term of n bytes at p, a number or a character

@@ -10,15 +10,17 @@ import path from 'node:path';
 import { test } from 'node:test';
 import vm from 'node:vm';
 
-import { codeLines, errorLines, lineParts, operations as operationsOf, setFormats } from '../../web/src/formats.js';
+import { codeLines, errorLines, errorTotal, labelKey, lineParts, operations as operationsOf, setFormats } from '../../web/src/formats.js';
 import { linePlaces, readerLines } from '../../web/src/lines.js';
+import { machine } from '../../web/src/machine.js';
 
 // The page's module (KORLIN_SITE), loaded in node: it was built for the web, which a window
 // object and the WebAssembly bytes handed over stand in for.
 const site = process.env.KORLIN_SITE;
 globalThis.window = globalThis;
 vm.runInThisContext(readFileSync(path.join(site, 'tools.js'), 'utf8'));
-setFormats(await globalThis.createTools({ wasmBinary: readFileSync(path.join(site, 'tools.wasm')) }));
+const tools = await globalThis.createTools({ wasmBinary: readFileSync(path.join(site, 'tools.wasm')) });
+setFormats(tools);
 const operations = operationsOf();
 
 const korlin = process.env.KORLIN_NATIVE;
@@ -244,4 +246,39 @@ test("the listing's code lines and the console's error lines, as korlin's reader
   const errs = errorLines(Buffer.from(listing, 'latin1'));
   assert.deepEqual([...errs.values()], [8]);
   assert.match(listing.split('\r\n')[[...errs.keys()][0]], /^Line 8:error Unknown opcode$/);
+});
+
+test("the console's error total and the symbol table's label keys, as korlin's readers find them", () => {
+  const names = ['START', 'loop', 'averylongname', 'Mixed_9', 'x\xe9t\xe9'];
+  const source = names.map((n) => `${n} nop`).concat([' bogus', ' nop', ' bogus']).join('\n') + '\n';
+  const { console, listing } = assemble([{ name: 'keys.asm', bytes: Buffer.from(source, 'latin1') }]);
+  assert.equal(errorTotal(console), 2);
+  assert.equal(errorTotal(assemble([{ name: 'ok.asm', text: ' nop\n' }]).console), 0);
+  // A total stands alone on its line.
+  for (const [text, total] of [
+    ['Total errors=7\r\n', 7], ['a\nTotal errors=12', 12], ['Total errors=\n', null], ['Total errors=3 \n', null],
+    [' Total errors=1\n', null], ["Source file 'x.asm' open error\n", null],
+  ])
+    assert.equal(errorTotal(text), total, JSON.stringify(text));
+  // Each label stands in the symbol table under the key the page looks it up by.
+  const table = listing.slice(listing.indexOf('SYMBOL TABLE'), listing.indexOf('Total symbol='));
+  const keys = [...table.matchAll(/[0-9A-F]{4} (\S+)/g)].map((m) => m[1]);
+  assert.deepEqual(names.map(labelKey).sort(), keys.sort());
+  assert.equal(labelKey('AVERYLONGNAME'), labelKey('averylon'));
+  assert.equal(labelKey('\u20ac'), null);
+});
+
+test("korsim's entries: the machine takes its names from the module, and a module without one is refused", () => {
+  const m = machine(tools);
+  assert.deepEqual(m.registers, ['PC', 'A', 'B', 'D', 'X', 'Y', 'U', 'S', 'DP', 'CC']);
+  assert.throws(() => machine({ ...tools, _simstopwords: undefined }), /the module has no _simstopwords/);
+  assert.throws(() => setFormats({ ...tools, _weberrortotal: undefined }), /the module has no _weberrortotal/);
+  // A board, a load and a run in korsim's words: swi2 through a vector nothing loaded.
+  assert.equal(m.board({ host: false, acia: null, pia: null, tick: null, clock: null, ram: null, rom: null }), '');
+  assert.equal(m.load(Buffer.from('S104C0001229\nS1040000FFFF\n')), 'line 2: bad checksum');
+  assert.equal(m.load(Buffer.from('S106C00012103FD8\nS105FFFEC0003D\nS9030000FC\n')), '');
+  m.reset();
+  assert.equal(m.run(1000, true), 'vector');
+  assert.equal(m.stopWords(), 'stopped: swi2 at $C001 through a vector nothing loaded ($FFF4)');
+  assert.equal(m.wait(), '');
 });
