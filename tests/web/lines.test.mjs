@@ -156,6 +156,11 @@ test('the parts of a line are coloured by what they are', () => {
   assert.deepEqual(styles(' ttl My program'), ['pseudo:ttl', 'text:My program']);
   assert.deepEqual(styles('* all comment'), ['linecomment:* all comment']);
   assert.deepEqual(styles(' nop\0 after'), ['operation:nop', 'ignored:\0 after']);
+  // A character beyond ASCII is no blank to korlin's fields, and keeps its place in the string.
+  assert.deepEqual(styles('\u00e9t\u00e9 fcc /\u20ac \u{1F600}/ d\u00e9j\u00e0'), [
+    'label:\u00e9t\u00e9', 'pseudo:fcc', 'string:/\u20ac \u{1F600}/', 'comment:d\u00e9j\u00e0',
+  ]);
+  assert.deepEqual(styles(' lda \u00e9+1'), ['operation:lda', 'plain:\u00e9', 'operator:+', 'number:1']);
 });
 
 test('every line number korlin reports maps back to its file, line and column', () => {
@@ -189,13 +194,15 @@ test('every line number korlin reports maps back to its file, line and column', 
     { name: 'end.asm', text: ' zzG' },
     // Shown as Latin-1, a byte is a character: the second piece starts in column 255.
     { name: 'latin.asm', bytes: Buffer.from(`*${'\xe9'.repeat(253)} zzK\r\n zzL\n`, 'latin1') },
+    // A character of four bytes is two UTF-16 units: the second piece starts inside the 64th.
+    { name: 'astral.asm', text: `*${'\u{1F600}'.repeat(70)} zzM\n` },
   ];
   // file, line, column (from 1) of the piece each mark is on
   const expected = {
     zz1: [0, 4, 1], zz2: [0, 5, 255], zz3: [0, 6, 509], zz4: [0, 7, 128], zz5: [0, 8, 1],
     zz6: [0, 9, 1], zz7: [0, 11, 1], zz8: [0, 12, 1], zzH: [0, 13, 260], zz9: [0, 14, 1],
     zzB: [2, 2, 1], zzC: [2, 4, 1], zzJ: [2, 5, 2], zzD: [3, 2, 1], zzG: [6, 1, 1], zzK: [7, 1, 255],
-    zzL: [7, 2, 1],
+    zzL: [7, 2, 1], zzM: [8, 1, 128],
   };
   const { console, listing } = assemble(files);
   const starts = files.map((f) => (f.bytes ? readerLines(f.bytes, true) : readerLines(new TextEncoder().encode(f.text))));
@@ -215,7 +222,7 @@ test('every line number korlin reports maps back to its file, line and column', 
     assert.deepEqual(where(reported[mark]), { file, line, col }, `${mark}, korlin's line ${reported[mark]}`);
 
   // korlin read as many lines as the page counts, and no more.
-  assert.deepEqual(counts, [20, 0, 5, 2, 2, 2, 1, 3]);
+  assert.deepEqual(counts, [20, 0, 5, 2, 2, 2, 1, 3, 2]);
   const last = Math.max(...texts.keys());
   assert.equal(counts.reduce((a, b) => a + b, 0), last);
   assert.equal(where(last + 1), null);
