@@ -175,15 +175,13 @@ EMSCRIPTEN_KEEPALIVE const char *simmap() {
 }
 
 // Loads the S-record file name (of the module's file system) onto the built board. Returns
-// LD_OK, an LD_ code (the line in simloadline), or LOAD_UNMAPPED when a byte falls outside RAM
-// and ROM (its address in simloadline), LOAD_EMPTY when the file holds no data, LOAD_FILE when
-// it cannot be read.
+// LD_OK, an LD_ code, or LOAD_UNMAPPED when a byte falls outside RAM and ROM, LOAD_EMPTY when
+// the file holds no data, LOAD_FILE when it cannot be read (simloadwords says which and where).
 EMSCRIPTEN_KEEPALIVE int simload(const char *name) {
   machineclear();
   std::vector<uint8_t> data;
   if (readimage(name, false, data) != RD_OK) return ses.loaded = LOAD_FILE;
   ses.loaded = loadsrec(data.data(), data.size(), &ses.line);
-  if (ses.loaded == LOAD_UNMAPPED) ses.line = unsigned(machine.placefault);
   return ses.loaded;
 }
 // Why the last simload failed, as the page says it after the file's name ("line 3: checksum
