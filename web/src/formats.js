@@ -8,10 +8,16 @@ let styleNames = [], fieldNames = [];
 const ENTRIES = ['_webbuffer', '_webresults', '_webcodelines', '_weberrorlines', '_weberrortotal', '_weblabelkey',
   '_webreaderlines', '_weblineparts', '_webpartnames', '_weboperations'];
 
+// Throws when module m has not every entry point that entries names: a page whose module is
+// not its own does not start.
+export function requireEntries(m, entries) {
+  const missing = entries.filter((e) => typeof m[e] !== 'function');
+  if (missing.length) throw new Error(`the module has no ${missing.join(', ')}`);
+}
+
 // Takes the readers from module m; throws when one of its entry points is missing.
 export function setFormats(m) {
-  const missing = ENTRIES.filter((e) => typeof m[e] !== 'function');
-  if (missing.length) throw new Error(`the module has no ${missing.join(', ')}`);
+  requireEntries(m, ENTRIES);
   mod = m;
   [styleNames, fieldNames] = m.UTF8ToString(m._webpartnames()).split('\n').map((l) => l.split(' '));
 }

@@ -2,7 +2,7 @@
 // (session.cpp) as plain calls. One session at a time: the board built, the program loaded, and
 // the processor run, stepped, read and set between slices.
 
-import { labelKey } from './formats.js';
+import { labelKey, requireEntries } from './formats.js';
 
 const PROGRAM = '/program.s19'; // the object file loaded, in the module's file system
 
@@ -47,8 +47,7 @@ const ENTRIES = ['_simboard', '_simspan', '_simnone', '_simcheck', '_simmap', '_
 
 // The machine of module m; throws when one of its entry points is missing.
 export function machine(m) {
-  const missing = ENTRIES.filter((e) => typeof m[e] !== 'function');
-  if (missing.length) throw new Error(`the module has no ${missing.join(', ')}`);
+  requireEntries(m, ENTRIES);
   mod = m;
   let breaks = [];
   // The registers' names, by the module's codes (from 0 up to the first without a name).
