@@ -422,6 +422,18 @@ bool readfailure(const char *s, size_t n) {
   return false;
 }
 
+bool readtotal(const char *s, size_t n, uint64_t &errors) {
+  const size_t head = sizeof ERRORTOTAL - 1;
+  if (n <= head || std::memcmp(s, ERRORTOTAL, head) != 0) return false;
+  uint64_t v = 0;
+  for (size_t i = head; i < n; ++i) {
+    if (!chis(uint8_t(s[i]), CH_DEC)) return false;
+    v = v > (UINT64_MAX - 9) / 10 ? UINT64_MAX : v * 10 + uint64_t(s[i] - '0');
+  }
+  errors = v;
+  return true;
+}
+
 }  // namespace formats
 
 int run(int argc, char **argv, stream &console, const fileio &io) {

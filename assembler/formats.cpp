@@ -145,6 +145,12 @@ std::string labelkey(const char *p, size_t n) {
   return s;
 }
 
+bool issymbol(uint8_t c, bool first) { return chis(c, first ? CH_SYM1 : CH_SYM); }
+bool isdecimal(uint8_t c) { return chis(c, CH_DEC); }
+int hexvalue(uint8_t c) { return chis(c, CH_HEX) ? chdigit[c] : -1; }
+uint8_t upperof(uint8_t c) { return chupper[c]; }
+uint8_t lowerof(uint8_t c) { return chlower[c]; }
+
 uint64_t labelcode(const char *p, size_t n) { return pack8(p, n < size_t(LABLEN) ? int(n) : LABLEN, chupper); }
 
 const char *const stylename[S_IGNORED + 1] = {

@@ -148,7 +148,7 @@ extern const char *const kindname[K_TEXT + 1];  // their names, as editors' scri
 struct opinfo {
   bool known, pseudo;
   uint8_t kind;  // K_ code
-  int8_t cls;    // the instruction class (C_ codes of state.h), C_UNKNOWN when not known
+  int8_t cls;    // the instruction class (C_ codes), C_UNKNOWN when not known
 };
 // The operation named by the n bytes at p, matched without regard to case.
 opinfo operationof(const char *p, uint32_t n);
@@ -167,6 +167,19 @@ enum : uint8_t { NOTFR = 0xFF, NOIDX = 0xFF, TFR8 = 0x08 };
 enum : uint8_t { IDX_X, IDX_Y, IDX_U, IDX_S, IDX_PCR };  // index-register codes, as idx holds them
 // Whether the n bytes at p are a register name, matched without regard to case.
 bool isregister(const char *p, uint32_t n);
+
+// Characters as korlin reads them (its character tables).
+// Whether byte c may stand in a symbol: with first, as its first character (a letter, "_" or
+// "."), else after it (a letter, a digit, "_", "." or "$").
+bool issymbol(uint8_t c, bool first);
+// Whether byte c is a decimal digit, 0-9.
+bool isdecimal(uint8_t c);
+// The value of byte c as a hexadecimal digit (either case), -1 for a byte that is none.
+int hexvalue(uint8_t c);
+// Byte c raised or lowered as korlin compares names and operations: A-Z and a-z only, every
+// other byte as it is.
+uint8_t upperof(uint8_t c);
+uint8_t lowerof(uint8_t c);
 
 // A label or symbol name as the label table knows it: its first LABLEN characters, upper case.
 std::string labelkey(const char *p, size_t n);
@@ -196,11 +209,26 @@ constexpr char SYMBOLHEAD[] = "SYMBOL TABLE";
 constexpr char SYMBOLTOTAL[] = "Total symbol=";
 constexpr char ERRORTOTAL[] = "Total errors=";
 
+// Error numbers, indexes of the messages (errortext).
+enum : int {
+  E_SYNTAX,   // "Syntax"
+  E_REDEF,    // "Redefined label"
+  E_NOLABEL,  // "No label for EQU or SET"
+  E_UNDEF,    // "Undefined label"
+  E_RANGE,    // "Value out of range"
+  E_FWDREF,   // "Forward reference label"
+  E_OPCODE,   // "Unknown opcode"
+  E_REGSIZE,  // "Register size mismatch"
+  E_COUNT     // number of error numbers
+};
+// The message of the error of code code, as korlin prints it ("" for no error of korlin's).
+const char *errortext(int code);
+
 // The console, read back (state.cpp and driver.cpp, beside the routines that write it).
 // Whether the n bytes at s are an error line, "Line N:error TEXT"; its line number into ln and
 // where its message text starts into text.
 bool readerror(const char *s, size_t n, uint64_t &ln, size_t &text);
-// The error code (E_ of state.h) whose message is the n bytes at s, or -1 for none.
+// The error code (E_) whose message is the n bytes at s, or -1 for none.
 int errorcode(const char *s, size_t n);
 // The field of its line that the error of code code concerns (F_ code; F_NONE: the whole line or
 // no error of korlin's).
@@ -208,6 +236,9 @@ uint8_t errorfield(int code);
 // Whether the n bytes at s are the console line of a file that stopped the run, "WHAT 'NAME' HOW
 // error": a source, listing or object file not opened, read or written.
 bool readfailure(const char *s, size_t n);
+// Whether the n bytes at s are the line of a run's error total, "Total errors=N" (the listing's
+// last line and the console's); N into errors.
+bool readtotal(const char *s, size_t n, uint64_t &errors);
 
 // What other programs take of a run.
 // The value that the expression reader gives the term of n bytes at p, a number or a character

@@ -182,6 +182,8 @@ int errorcode(const char *s, size_t n) {
   return -1;
 }
 
+const char *errortext(int code) { return code >= 0 && code < E_COUNT ? errmsg[code] : ""; }
+
 uint8_t errorfield(int code) { return code >= 0 && code < E_COUNT ? errfield[code] : uint8_t(F_NONE); }
 
 }  // namespace formats

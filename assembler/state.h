@@ -67,18 +67,6 @@ struct pseudoform {
 // The columns of each pseudo-op code, P_NONE's those of a machine instruction.
 extern const std::array<pseudoform, P_COUNT> psudforms;
 
-// Error numbers, indexes of errmsg.
-enum : int {
-  E_SYNTAX,   // "Syntax"
-  E_REDEF,    // "Redefined label"
-  E_NOLABEL,  // "No label for EQU or SET"
-  E_UNDEF,    // "Undefined label"
-  E_RANGE,    // "Value out of range"
-  E_FWDREF,   // "Forward reference label"
-  E_OPCODE,   // "Unknown opcode"
-  E_REGSIZE,  // "Register size mismatch"
-  E_COUNT     // number of error numbers
-};
 
 // Mode codes: the form of a memory operand, as index finds it and bldaddr encodes it. R stands
 // for an index register, A, B and D for the accumulators.

@@ -10,7 +10,6 @@
 
 #include "membership.h"
 #include "server.h"
-#include "state.h"
 #include "text.h"
 #include "uris.h"
 

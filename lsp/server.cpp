@@ -16,7 +16,6 @@
 #include "diagnostics.h"
 #include "inbox.h"
 #include "membership.h"
-#include "state.h"
 #include "text.h"
 #include "uris.h"
 
@@ -461,7 +460,7 @@ void hover(const json &id, const json &params) {
   if (s.occ) {
     auto lab = r.labels.find(s.occ->key);
     if (lab == r.labels.end()) {
-      text = strong(s.occ->key) + ": " + korlin::errmsg[korlin::E_UNDEF];
+      text = strong(s.occ->key) + ": " + korlin::errortext(korlin::E_UNDEF);
     } else {
       text = strong(s.occ->key) + " = " + code(hex4(lab->second.value)) + " (" + std::to_string(lab->second.value) +
              "), defined in " + wherestr(r, lab->second.defln);
@@ -482,7 +481,7 @@ void hover(const json &id, const json &params) {
         text += ":";
         for (size_t i = 0; i + 1 < li.bytes.size(); i += 2) {
           text += " " + li.bytes.substr(i, 2);
-          bytes.push_back(uint8_t(korlin::chdigit[uint8_t(li.bytes[i])] << 4 | korlin::chdigit[uint8_t(li.bytes[i + 1])]));
+          bytes.push_back(uint8_t(korlin::hexvalue(uint8_t(li.bytes[i])) << 4 | korlin::hexvalue(uint8_t(li.bytes[i + 1]))));
         }
       }
       // A machine instruction's cycles (data bytes are no instruction).
@@ -559,11 +558,8 @@ void highlight(const json &id, const json &params) {
 std::string badlabel(const std::string &name) {
   if (name.empty()) return "an empty name";
   if (name.size() > size_t(korlin::LABLEN)) return "longer than 8 significant characters";
-  auto ok = [](uint8_t c, bool first) {
-    return korlin::chis(c, first ? korlin::CH_SYM1 : korlin::CH_SYM);
-  };
   for (size_t i = 0; i < name.size(); ++i)
-    if (!ok(uint8_t(name[i]), i == 0)) return "not a symbol (letters, digits, _ . $, not first a digit or $)";
+    if (!korlin::issymbol(uint8_t(name[i]), i == 0)) return "not a symbol (letters, digits, _ . $, not first a digit or $)";
   if (name == ".") return "the location counter";
   if (isregister(name.data(), uint32_t(name.size()))) return "a register name";
   return "";
@@ -664,7 +660,7 @@ void docsymbols(const json &id, const json &params) {
 // WSMAX.
 void wssymbols(const json &id, const json &params) {
   std::string q = strof(params, "query");
-  for (char &c : q) c = char(korlin::chupper[uint8_t(c)]);
+  for (char &c : q) c = char(korlin::upperof(uint8_t(c)));
   json out = json::array();
   std::set<std::pair<std::string, uint32_t>> seen;
   std::vector<std::string> keys;
@@ -696,8 +692,8 @@ constexpr uint32_t CASELINES = 200;
 bool uppercase(const char *p, uint32_t n, bool &any) {
   bool lower = false, upper = false;
   for (uint32_t i = 0; i < n; ++i) {
-    lower = lower || (korlin::chis(uint8_t(p[i]), korlin::CH_LETTER) && korlin::chupper[uint8_t(p[i])] != uint8_t(p[i]));
-    upper = upper || (korlin::chis(uint8_t(p[i]), korlin::CH_LETTER) && korlin::chlower[uint8_t(p[i])] != uint8_t(p[i]));
+    lower = lower || korlin::upperof(uint8_t(p[i])) != uint8_t(p[i]);
+    upper = upper || korlin::lowerof(uint8_t(p[i])) != uint8_t(p[i]);
   }
   any = lower || upper;
   return upper && !lower;
@@ -706,7 +702,7 @@ bool uppercase(const char *p, uint32_t n, bool &any) {
 // w in upper case when upper is true, else as it is (the table's names are lower case).
 std::string incase(std::string w, bool upper) {
   if (upper)
-    for (char &c : w) c = char(korlin::chupper[uint8_t(c)]);
+    for (char &c : w) c = char(korlin::upperof(uint8_t(c)));
   return w;
 }
 
@@ -747,8 +743,8 @@ void completion(const json &id, const json &params) {
         b = ls + p.to;
       }
   } else {
-    while (a > ls && korlin::chis(uint8_t(text[a - 1]), korlin::CH_SYM)) --a;
-    while (b < lineend && korlin::chis(uint8_t(text[b]), korlin::CH_SYM)) ++b;
+    while (a > ls && korlin::issymbol(uint8_t(text[a - 1]), false)) --a;
+    while (b < lineend && korlin::issymbol(uint8_t(text[b]), false)) ++b;
   }
   const json range = rangeof(src, starts, a, b);
   // The case: in the operation field the word's so far, else that of the operation of this line
@@ -970,23 +966,23 @@ void codeactions(const json &id, const json &params) {
         out.push_back({{"title", title}, {"kind", "quickfix"}, {"diagnostics", {diag}}, {"isPreferred", preferred}, {"edit", edit}});
       };
       uint32_t a, b;
-      if (e.text == korlin::errmsg[korlin::E_OPCODE] && operationfield(f, k, a, b)) {
+      if (e.code == korlin::E_OPCODE && operationfield(f, k, a, b)) {
         const std::string op = f.text.substr(a, b - a);
         bool any;
         const bool upper = uppercase(op.data(), uint32_t(op.size()), any);
         std::string lower = op;
-        for (char &c : lower) c = char(korlin::chlower[uint8_t(c)]);
+        for (char &c : lower) c = char(korlin::lowerof(uint8_t(c)));
         const std::vector<std::string> names = nearest(lower);
         for (const std::string &n : names)
           action("did you mean " + incase(n, upper) + "?", a, b, incase(n, upper), n == names[0]);
-      } else if (e.text == korlin::errmsg[korlin::E_RANGE] && operationfield(f, k, a, b) &&
+      } else if (e.code == korlin::E_RANGE && operationfield(f, k, a, b) &&
                  operationof(f.text.data() + a, b - a).cls == korlin::C_BRANCH) {
         const std::string op = f.text.substr(a, b - a);
         bool any;
         const std::string longop = incase("l", uppercase(op.data(), uint32_t(op.size()), any)) + op;
         if (operationof(longop.data(), uint32_t(longop.size())).cls == korlin::C_LBRANCH)
           action("use the long branch " + longop, a, b, longop, true);
-      } else if (e.text == korlin::errmsg[korlin::E_UNDEF]) {
+      } else if (e.code == korlin::E_UNDEF) {
         const program &p = known[key];
         const std::string src = definer(p, labelkey(f.text.data() + from, to - from));
         json edit = src.empty() ? json(nullptr) : addtoprogram(p, src);

@@ -7,7 +7,6 @@
 
 #include "programs.h"
 #include "server.h"
-#include "state.h"
 
 namespace korlinlsp {
 
@@ -17,10 +16,10 @@ std::string uritopath(const std::string &uri) {
   // file://host/path: the host is dropped (only local files are read).
   size_t slash = s.find('/');
   s = slash == std::string::npos ? "/" : s.substr(slash);
-  auto hex = [&s](size_t i) { return korlin::chis(uint8_t(s[i]), korlin::CH_HEX); };
+  auto hex = [&s](size_t i) { return korlin::hexvalue(uint8_t(s[i])) >= 0; };
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '%' && i + 2 < s.size() && hex(i + 1) && hex(i + 2)) {
-      out += char(korlin::chdigit[uint8_t(s[i + 1])] << 4 | korlin::chdigit[uint8_t(s[i + 2])]);
+      out += char(korlin::hexvalue(uint8_t(s[i + 1])) << 4 | korlin::hexvalue(uint8_t(s[i + 2])));
       i += 2;
     } else {
       out += s[i];

@@ -7,7 +7,7 @@
 
 #include "cpu.h"
 #include "korsim.h"
-#include "state.h"
+#include "formats.h"
 
 namespace korsimdap {
 
@@ -99,14 +99,14 @@ bool number(parser &p, value &out) {
   for (; p.at < s.size(); ++p.at) {
     const uint8_t c = uint8_t(s[p.at]);
     int d = -1;
-    if (base == 16 && korlin::chis(c, korlin::CH_HEX)) d = korlin::chdigit[c];
-    else if (korlin::chis(c, korlin::CH_DEC) && c - '0' < base) d = c - '0';
+    if (base == 16) d = korlin::hexvalue(c);
+    else if (korlin::isdecimal(c) && c - '0' < base) d = c - '0';
     if (d < 0) break;
     if (v > 0xFFFFFF) return p.fail("a number out of range");
     v = v * base + d;
   }
   if (p.at == from) return p.fail("a number without digits");
-  if (p.at < s.size() && korlin::chis(uint8_t(s[p.at]), korlin::CH_SYM))
+  if (p.at < s.size() && korlin::issymbol(uint8_t(s[p.at]), false))
     return p.fail("'" + s.substr(from, p.at + 1 - from) + "' is not a number");
   out.v = v;
   out.width = W_NUMBER;
@@ -116,10 +116,10 @@ bool number(parser &p, value &out) {
 // A name at the cursor: a register, a label, or a flag.
 bool name(parser &p, value &out) {
   const size_t from = p.at;
-  while (p.at < p.s.size() && korlin::chis(uint8_t(p.s[p.at]), korlin::CH_SYM)) ++p.at;
+  while (p.at < p.s.size() && korlin::issymbol(uint8_t(p.s[p.at]), false)) ++p.at;
   const std::string n = p.s.substr(from, p.at - from);
   std::string upper = n;
-  for (char &c : upper) c = char(korlin::chupper[uint8_t(c)]);
+  for (char &c : upper) c = char(korlin::upperof(uint8_t(c)));
   for (int i = 0; i < int(sizeof regs / sizeof regs[0]); ++i)
     if (upper == regs[i].name) {
       out.v = regvalue(i);
@@ -175,9 +175,9 @@ bool term(parser &p, value &out) {
       }
       out.label = false;
     }
-  } else if (c == '$' || c == '%' || c == '\'' || korlin::chis(uint8_t(c), korlin::CH_DEC)) {
+  } else if (c == '$' || c == '%' || c == '\'' || korlin::isdecimal(uint8_t(c))) {
     ok = number(p, out);
-  } else if (korlin::chis(uint8_t(c), korlin::CH_SYM1)) {
+  } else if (korlin::issymbol(uint8_t(c), true)) {
     ok = name(p, out);
   } else {
     ok = p.fail(std::string("'") + c + "' cannot start an operand");

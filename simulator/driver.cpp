@@ -32,13 +32,13 @@ void (*sayline)(const char *line);
 
 namespace {
 
-// Every message korsim prints on standard error, as printf formats (MSG_ codes).
+// Every message korsim prints on standard error, as printf formats (MSG_ codes), besides those
+// made where the page says them too (MSG_TEXT): the board's check, a fault of loading, a stop.
 enum : int {
-  MSG_USAGE, MSG_OPTION, MSG_VALUE, MSG_ADDRESS, MSG_RANGE, MSG_NUMBER, MSG_TOOMANY, MSG_BOARD,
+  MSG_USAGE, MSG_OPTION, MSG_VALUE, MSG_ADDRESS, MSG_RANGE, MSG_NUMBER, MSG_TOOMANY, MSG_TEXT,
   MSG_OPEN, MSG_READ, MSG_TOOBIG, MSG_SREC, MSG_BINBIG, MSG_BINSIZE, MSG_NODATA, MSG_UNMAPPED, MSG_LISTING,
   MSG_TRACEFILE, MSG_DUMP, MSG_NODAP, MSG_DAPALONE, MSG_NOTINDAP,
-  END_SELF, END_VECTOR, END_WAIT, END_UNTIL, END_CYCLES, END_INPUT, END_CTRLC, END_HOSTSYNC,
-  END_ILLEGAL,
+  END_CYCLES, END_CTRLC,
 };
 const char *const msgtbl[] = {
     "Usage: korsim [options] file... (korsim --help lists the options)",
@@ -48,7 +48,7 @@ const char *const msgtbl[] = {
     "%s: '%s' is not a range of whole pages, $xx00-$yyFF",
     "%s: '%s' is not a number from %" PRIu64 " to %" PRIu64,
     "%s: given more than %d times",
-    "%s",
+    "%s",  // words made elsewhere
     "file '%s' cannot be opened",
     "file '%s' cannot be read",
     "file '%s' is larger than 16 MiB",
@@ -56,24 +56,17 @@ const char *const msgtbl[] = {
     "file '%s' is larger than 64 KiB",
     "file '%s': %zu bytes from $%04X run past $FFFF",
     "file '%s' holds no data",
-    "file '%s': $%04X is neither RAM nor ROM",
+    "file '%s': %s",
     "file '%s' line %lu: not a korlin listing",
     "trace file '%s' cannot be created",
     "--dump: '%s' is not ADDR or ADDR:COUNT with a COUNT from 1 to 65536",
     "--dap: this korsim was built without the debug adapter",
     "--dap: the options come with the launch request, not on the command line",
     "%s: not available in the debug adapter",
-    "stopped: branch to itself at $%04X",
-    "stopped: %s at $%04X through a vector nothing loaded ($%04X)",
-    "stopped: %s at $%04X with no interrupt source enabled",
-    "stopped: reached $%04X",
     "stopped: %" PRIu64 " cycles spent",
-    "stopped: input used up, the program polls the receiver at $%04X",
     "stopped: Ctrl-C at $%04X",
-    "stopped: sync at $%04X ends the host run",
-    "illegal instruction %s at $%04X",
 };
-static_assert(sizeof msgtbl / sizeof msgtbl[0] == END_ILLEGAL + 1, "a text for every message");
+static_assert(sizeof msgtbl / sizeof msgtbl[0] == END_CTRLC + 1, "a text for every message");
 
 // Prints message m with its arguments on standard error, as one line (or hands it to sayline).
 template <typename... T>
@@ -195,9 +188,9 @@ bool load(const options::file &f) {
   }
   switch (r) {
     case LD_OK: return true;
-    case LOAD_UNMAPPED: say(MSG_UNMAPPED, f.name, unsigned(machine.placefault)); break;
+    case LOAD_UNMAPPED: say(MSG_UNMAPPED, f.name, loadwords(r).c_str()); break;
     case LOAD_EMPTY: say(MSG_NODATA, f.name); break;
-    default: say(MSG_SREC, f.name, line, ldmsg[r]); break;
+    default: say(MSG_SREC, f.name, line, loadwords(r).c_str()); break;
   }
   return false;
 }
@@ -263,10 +256,6 @@ void traceline(uint64_t cyc, uint16_t pc, const uint8_t *code) {
                cyc, pc, bytes, text, cpu.a, cpu.b, cpu.x, cpu.y, cpu.u, cpu.s, cpu.dp, cc);
   if (const char *src = sourceline(pc)) std::fprintf(tracef, "  | %s", src);
   std::fputc('\n', tracef);
-}
-
-const char *trapname(uint8_t t) {
-  return t == TRAP_SWI ? "swi" : t == TRAP_SWI2 ? "swi2" : t == TRAP_SWI3 ? "swi3" : "sync";
 }
 
 // The board's hooks and swi3's: bytes to standard output, from standard input (a host call waits
@@ -395,7 +384,7 @@ bool makeboard() {
   const char *m = boardclash(board, opt.nram == 0);
   if (!m) m = boardmap();
   if (m) {
-    say(MSG_BOARD, m);
+    say(MSG_TEXT, m);
     return false;
   }
   return true;
@@ -437,25 +426,11 @@ int tracedslice(uint64_t end) {
 }  // namespace
 
 int endrun(int r) {
-  switch (r) {
-    case RUN_SPENT: say(END_CYCLES, cpu.cycles); break;
-    case RUN_ENDED: say(END_INPUT, unsigned(cpu.pc)); break;
-    case RUN_ILLEGAL: {
-      char bytes[4 * sizeof cpu.evbytes + 1] = "";
-      for (int i = 0; i < cpu.evlen; ++i)
-        std::snprintf(bytes + std::strlen(bytes), 5, i ? " $%02X" : "$%02X", cpu.evbytes[i]);
-      say(END_ILLEGAL, bytes, unsigned(cpu.evpc));
-      return STATUS_ILLEGAL;
-    }
-    case RUN_BREAK: say(END_UNTIL, unsigned(cpu.pc)); break;
-    case RUN_SELF: say(END_SELF, unsigned(cpu.evpc)); break;
-    case RUN_HOSTEND: say(END_HOSTSYNC, unsigned(cpu.pc)); break;
-    case RUN_VECTOR:
-      say(END_VECTOR, trapname(cpu.evop), unsigned(cpu.pc), unsigned(trapvector(cpu.evop)));
-      break;
-    default: say(END_WAIT, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(cpu.waitat)); break;
-  }
-  return STATUS_OK;
+  if (r == RUN_SPENT)
+    say(END_CYCLES, cpu.cycles);
+  else
+    say(MSG_TEXT, stopwords(r).c_str());
+  return r == RUN_ILLEGAL ? STATUS_ILLEGAL : STATUS_OK;
 }
 
 namespace {

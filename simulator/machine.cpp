@@ -71,6 +71,25 @@ int hostcall() {
   return RUN_ON;
 }
 
+// korsim's words for the stops of a run, as printf formats (stopwords).
+constexpr char SELFWORDS[] = "stopped: branch to itself at $%04X";
+constexpr char VECTORWORDS[] = "stopped: %s at $%04X through a vector nothing loaded ($%04X)";
+constexpr char WAITWORDS[] = "stopped: %s at $%04X with no interrupt source enabled";
+constexpr char UNTILWORDS[] = "stopped: reached $%04X";
+constexpr char ENDEDWORDS[] = "stopped: input used up, the program polls the receiver at $%04X";
+constexpr char HOSTENDWORDS[] = "stopped: sync at $%04X ends the host run";
+constexpr char ILLEGALWORDS[] = "illegal instruction %s at $%04X";
+// A byte outside RAM and ROM (loadwords).
+constexpr char UNMAPPEDWORDS[] = "$%04X is neither RAM nor ROM";
+
+// printf's text of format and v.
+template <typename... T>
+std::string words(const char *format, T... v) {
+  std::string s(size_t(std::snprintf(nullptr, 0, format, v...)), '\0');
+  std::snprintf(&s[0], s.size() + 1, format, v...);
+  return s;
+}
+
 // Whether breakmap marks any address.
 bool anybreak() {
   for (uint8_t b : breakmap)
@@ -162,6 +181,35 @@ void runstart(bool host) {
 
 uint16_t trapvector(uint8_t trap) {
   return trap == TRAP_SWI ? VEC_SWI : trap == TRAP_SWI2 ? VEC_SWI2 : VEC_SWI3;
+}
+
+const char *trapname(uint8_t trap) {
+  return trap == TRAP_SWI ? "swi" : trap == TRAP_SWI2 ? "swi2" : trap == TRAP_SWI3 ? "swi3" : "sync";
+}
+
+const char *waitname(uint8_t wait) { return wait == W_SYNC ? "sync" : wait == W_CWAI ? "cwai" : ""; }
+
+std::string stopwords(int r) {
+  switch (r) {
+    case RUN_ENDED: return words(ENDEDWORDS, unsigned(cpu.pc));
+    case RUN_ILLEGAL: {
+      char bytes[4 * sizeof cpu.evbytes + 1] = "";
+      for (int i = 0; i < cpu.evlen; ++i)
+        std::snprintf(bytes + std::strlen(bytes), 5, i ? " $%02X" : "$%02X", cpu.evbytes[i]);
+      return words(ILLEGALWORDS, bytes, unsigned(cpu.evpc));
+    }
+    case RUN_BREAK: return words(UNTILWORDS, unsigned(cpu.pc));
+    case RUN_SELF: return words(SELFWORDS, unsigned(cpu.evpc));
+    case RUN_HOSTEND: return words(HOSTENDWORDS, unsigned(cpu.pc));
+    case RUN_VECTOR:
+      return words(VECTORWORDS, trapname(cpu.evop), unsigned(cpu.pc), unsigned(trapvector(cpu.evop)));
+    default: return words(WAITWORDS, cpu.wait == W_SYNC ? "sync" : "cwai", unsigned(cpu.waitat));
+  }
+}
+
+std::string loadwords(int r) {
+  if (r == LOAD_UNMAPPED) return words(UNMAPPEDWORDS, unsigned(machine.placefault));
+  return r > LD_OK && r <= LD_ADDRESS ? ldmsg[r] : "";
 }
 
 uint8_t runslice(uint64_t end) {

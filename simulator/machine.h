@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace korsim {
@@ -91,6 +92,20 @@ void runstart(bool host);
 
 // The vector of a software interrupt (TRAP_SWI, TRAP_SWI2 or TRAP_SWI3).
 uint16_t trapvector(uint8_t trap);
+// The instruction of a trap as korsim names it ("swi", "swi2", "swi3", "sync"; a TRAP_ bit), and
+// what a processor waits in ("cwai", "sync", "" while it executes; a W_ code).
+const char *trapname(uint8_t trap);
+const char *waitname(uint8_t wait);
+
+// korsim's words for the stop r of the run just stopped (a RUN_ code that ends a run), from the
+// core's state, as the command line says them and the page shows them: "stopped: branch to
+// itself at $0100". RUN_BREAK is an --until address reached; a code of no stop of its own gets
+// the words of a wait nothing can wake.
+std::string stopwords(int r);
+
+// korsim's words for a fault of loading a file, after what names the file: the S-record reader's
+// text of an LD_ code, or for LOAD_UNMAPPED "$1234 is neither RAM nor ROM" (machine.placefault).
+std::string loadwords(int r);
 
 // One slice: cpurun up to end at most, no further than the board's next need and one cycle at
 // least, then the board brought up to date. Returns the event.

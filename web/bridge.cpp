@@ -49,7 +49,6 @@ extern "C" {
 // korlin with the source files of args; returns its exit status.
 EMSCRIPTEN_KEEPALIVE int webkorlin(const char *args, const char *con) {
   // The module's file system holds the page's files: the run takes them as the host's.
-  // The module's file system holds the page's files: the run takes them as the host's.
   return runprog(korlin::hostrun, "korlin", args, con);
 }
 
@@ -129,6 +128,33 @@ EMSCRIPTEN_KEEPALIVE uint32_t weberrorlines(size_t n) {
     i = e + 1;
   }
   return uint32_t(results.size() / 2);
+}
+
+// The error total of the console text of n bytes in webbuffer: N of its first line "Total
+// errors=N" (lines ended by line feeds, a CR before one not part of its line), or -1 when it has
+// none (the run stopped before its end).
+EMSCRIPTEN_KEEPALIVE double weberrortotal(size_t n) {
+  const char *t = reinterpret_cast<const char *>(inbox.data());
+  n = n < inbox.size() ? n : inbox.size();
+  for (size_t i = 0; i < n;) {
+    const char *nl = static_cast<const char *>(std::memchr(t + i, '\n', n - i));
+    const size_t e = nl ? size_t(nl - t) : n;
+    size_t len = e - i;
+    if (len && t[i + len - 1] == '\r') --len;
+    uint64_t errors;
+    if (korlin::readtotal(t + i, len, errors)) return double(errors);
+    i = e + 1;
+  }
+  return -1;
+}
+
+// The key by which korlin's label table knows the name of n bytes in webbuffer (labelkey), put
+// in the buffer's place; returns its length. The symbol table shows each label by its key.
+EMSCRIPTEN_KEEPALIVE uint32_t weblabelkey(size_t n) {
+  n = n < inbox.size() ? n : inbox.size();
+  const std::string key = korlin::labelkey(reinterpret_cast<const char *>(inbox.data()), n);
+  std::memcpy(inbox.data(), key.data(), key.size());
+  return uint32_t(key.size());
 }
 
 // Where each line that korlin's reader makes of the text of n bytes in webbuffer starts, as byte

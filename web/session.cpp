@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "board.h"
@@ -39,6 +40,7 @@ struct session {
   std::vector<uint8_t> rx;
   size_t rxpos;
   std::vector<uint8_t> tx;
+  int loaded;          // simload's last result
   unsigned long line;  // the S-record line of a load fault
   char text[48];       // simdis's last text
   uint64_t idle;       // cycles run since simreset while waiting for an interrupt (simidle)
@@ -67,6 +69,41 @@ int slice(uint64_t end) {
   const int r = runevent(ev, end);
   if (ev == EV_SELF) ses.idle += cpu.cycles - c1;
   return r;
+}
+
+// The page's names of the RUN_ codes (simstopname).
+const struct {
+  int code;
+  const char *name;
+} stopnames[] = {
+    {RUN_ON, "limit"},     {RUN_BREAK, "break"},     {RUN_SELF, "self"},   {RUN_VECTOR, "vector"},
+    {RUN_WAIT, "wait"},    {RUN_ILLEGAL, "illegal"}, {RUN_HOSTEND, "hostend"}, {RUN_INPUT, "input"},
+    {RUN_ENDED, "ended"},  {RUN_WATCH, "watch"},     {RUN_OUT, "out"},
+};
+
+// The registers' names, by their REG_ codes (simregname).
+const struct {
+  int code;
+  const char *name;
+} regnames[] = {
+    {REG_PC, "PC"}, {REG_A, "A"}, {REG_B, "B"}, {REG_D, "D"},   {REG_X, "X"},
+    {REG_Y, "Y"},   {REG_U, "U"}, {REG_S, "S"}, {REG_DP, "DP"}, {REG_CC, "CC"},
+};
+
+// Why the last simload failed, after the file's name, as the page says it: the S-record
+// reader's fault with its line, korsim's words for a byte outside RAM and ROM.
+const char *loadwordsof(int r) {
+  static std::string text;
+  switch (r) {
+    case LOAD_EMPTY: return "it holds no data";
+    case LOAD_FILE: return "it cannot be read";
+    case LOAD_UNMAPPED: text = loadwords(r); break;
+    default:
+      text = loadwords(r);
+      if (text.empty()) return "it cannot be loaded";
+      text = "line " + std::to_string(ses.line) + ": " + text;
+  }
+  return text.c_str();
 }
 
 // The interrupts a step can take, by their vectors, as the page names them.
@@ -138,20 +175,19 @@ EMSCRIPTEN_KEEPALIVE const char *simmap() {
 }
 
 // Loads the S-record file name (of the module's file system) onto the built board. Returns
-// LD_OK, an LD_ code (the line in simloadline), or LOAD_UNMAPPED when a byte falls outside RAM
-// and ROM (its address in simloadline), LOAD_EMPTY when the file holds no data, LOAD_FILE when
-// it cannot be read.
+// LD_OK, an LD_ code, or LOAD_UNMAPPED when a byte falls outside RAM and ROM, LOAD_EMPTY when
+// the file holds no data, LOAD_FILE when it cannot be read (simloadwords says which and where).
 EMSCRIPTEN_KEEPALIVE int simload(const char *name) {
   machineclear();
   std::vector<uint8_t> data;
-  if (readimage(name, false, data) != RD_OK) return LOAD_FILE;
-  const int r = loadsrec(data.data(), data.size(), &ses.line);
-  if (r == LOAD_UNMAPPED) ses.line = unsigned(machine.placefault);
-  return r;
+  if (readimage(name, false, data) != RD_OK) return ses.loaded = LOAD_FILE;
+  ses.loaded = loadsrec(data.data(), data.size(), &ses.line);
+  return ses.loaded;
 }
-EMSCRIPTEN_KEEPALIVE unsigned long simloadline() { return ses.line; }
-// The S-record reader's text of its fault r (an LD_ code).
-EMSCRIPTEN_KEEPALIVE const char *simloadfault(int r) { return r > LD_OK && r <= LD_ADDRESS ? ldmsg[r] : ""; }
+// Why the last simload failed, as the page says it after the file's name ("line 3: checksum
+// error", "$1234 is neither RAM nor ROM", "it holds no data", "it cannot be read"); "" when it
+// did not.
+EMSCRIPTEN_KEEPALIVE const char *simloadwords() { return ses.loaded == LD_OK ? "" : loadwordsof(ses.loaded); }
 
 // Starts the loaded program: through the reset vector, or on the host-call board with every
 // register 0 at the lowest address loaded. Typed and transmitted bytes are dropped.
@@ -182,9 +218,32 @@ EMSCRIPTEN_KEEPALIVE int simrun(double cycles, int pass) {
 // Returns a RUN_ code.
 EMSCRIPTEN_KEEPALIVE int simstep(double limit) { return runstep(cpu.cycles + uint64_t(limit)); }
 
+// The page's name of the RUN_ code r ("limit" for RUN_ON: the cycles given are spent; "break",
+// "self", "vector", "wait", "illegal", "hostend", "input", "ended", "watch", "out"); "" for no
+// code.
+EMSCRIPTEN_KEEPALIVE const char *simstopname(int r) {
+  for (const auto &s : stopnames)
+    if (s.code == r) return s.name;
+  return "";
+}
+// korsim's words for the stop r (a RUN_ code) that the last run or step ended with (stopwords).
+EMSCRIPTEN_KEEPALIVE const char *simstopwords(int r) {
+  static std::string text;
+  text = stopwords(r);
+  return text.c_str();
+}
+
 // Marks addr as a breakpoint (on) or not.
 EMSCRIPTEN_KEEPALIVE void simbreak(int addr, int on) {
   breakset(uint16_t(addr), on != 0);
+}
+
+// The name of the register of REG_ code r, "" for none: the codes run from 0 up to the first
+// without a name.
+EMSCRIPTEN_KEEPALIVE const char *simregname(int r) {
+  for (const auto &g : regnames)
+    if (g.code == r) return g.name;
+  return "";
 }
 
 // A register's value (REG_ code), and setting one (D sets A and B).
@@ -220,16 +279,12 @@ EMSCRIPTEN_KEEPALIVE void simsetreg(int r, int v) {
   }
 }
 
-// Cycles spent, interrupts taken, what the processor waits in (W_ code) and the address of the
-// cwai or sync it waits in, and the address of the last undefined instruction.
+// Cycles spent, interrupts taken, what the processor waits in (W_ code).
 EMSCRIPTEN_KEEPALIVE double simcycles() { return double(cpu.cycles); }
 EMSCRIPTEN_KEEPALIVE unsigned simtaken() { return cpu.taken; }
 EMSCRIPTEN_KEEPALIVE int simwait() { return cpu.wait; }
-EMSCRIPTEN_KEEPALIVE int simwaitat() { return cpu.waitat; }
-EMSCRIPTEN_KEEPALIVE int simevpc() { return cpu.evpc; }
-// The bytes of the last undefined instruction, and their count.
-EMSCRIPTEN_KEEPALIVE const uint8_t *simevbytes() { return cpu.evbytes; }
-EMSCRIPTEN_KEEPALIVE int simevlen() { return cpu.evlen; }
+// What the processor waits in, as korsim names it: "cwai", "sync", or "" while it executes.
+EMSCRIPTEN_KEEPALIVE const char *simwaitname() { return waitname(cpu.wait); }
 // The vector of the software interrupt at pc that the last trap stopped in front of.
 EMSCRIPTEN_KEEPALIVE int simvector() { return trapvector(cpu.evop); }
 

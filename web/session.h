@@ -21,15 +21,17 @@ unsigned simclock();
 int simportb();
 // The program.
 int simload(const char *name);
-unsigned long simloadline();
-const char *simloadfault(int r);
+const char *simloadwords();
 int simresetloaded();
 void simreset();
 // Running and stepping.
 int simrun(double cycles, int pass);
 int simstep(double limit);
+const char *simstopname(int r);
+const char *simstopwords(int r);
 void simbreak(int addr, int on);
 // The processor.
+const char *simregname(int r);
 int simreg(int r);
 void simsetreg(int r, int v);
 double simcycles();
@@ -37,10 +39,7 @@ double simidle();
 unsigned simtaken();
 const char *simintname();
 int simwait();
-int simwaitat();
-int simevpc();
-const uint8_t *simevbytes();
-int simevlen();
+const char *simwaitname();
 int simvector();
 uint8_t *simmem();
 int simdis(int addr);

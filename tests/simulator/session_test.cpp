@@ -13,6 +13,7 @@
 #include "board.h"
 #include "cpu.h"
 #include "cpurun.h"
+#include "loader.h"
 #include "machine.h"
 #include "session.h"
 
@@ -283,4 +284,93 @@ TEST(session, aStepGoesPastATrap) {
   ASSERT_EQ(simtxlen(), 1);
   EXPECT_EQ(simtx()[0], 'A');
   EXPECT_EQ(simstep(100), RUN_HOSTEND);
+}
+
+TEST(session, theStopsAndTheRegistersByName) {
+  // Every RUN_ code has the page's name, every REG_ code its register's: each name reads the
+  // register it names.
+  const struct {
+    int code;
+    const char *name;
+  } stops[] = {{RUN_ON, "limit"},       {RUN_BREAK, "break"}, {RUN_SELF, "self"},   {RUN_VECTOR, "vector"},
+               {RUN_WAIT, "wait"},      {RUN_ILLEGAL, "illegal"}, {RUN_HOSTEND, "hostend"}, {RUN_INPUT, "input"},
+               {RUN_ENDED, "ended"},    {RUN_WATCH, "watch"}, {RUN_OUT, "out"}};
+  for (const auto &s : stops) EXPECT_STREQ(simstopname(s.code), s.name) << s.code;
+  EXPECT_STREQ(simstopname(-5), "");
+  ASSERT_EQ(boot(LOOP), 0);
+  std::string names;
+  for (int r = 0; *simregname(r); ++r) {
+    names += std::string(names.empty() ? "" : " ") + simregname(r);
+    simsetreg(r, 0x1200 + r);
+  }
+  EXPECT_EQ(names, "PC A B D X Y U S DP CC");
+  EXPECT_EQ(cpu.pc, 0x1200);
+  EXPECT_EQ(cpu.x, 0x1204);
+  EXPECT_EQ(cpu.s, 0x1207);
+  EXPECT_EQ(cpu.dp, 0x08);
+  EXPECT_EQ(cpu.cc, 0x09);
+}
+
+TEST(session, aStopIsSaidInKorsimsWords) {
+  // Each program stops the page's run as it stops korsim, in the same words.
+  const struct {
+    const char *what;
+    std::vector<std::pair<uint16_t, const char *>> parts;
+    bool host;
+    int stop;
+    const char *words;
+  } rows[] = {
+      {"swi2 through its vector", {{0xC000, "12 10 3F"}, {0xFFFE, "C0 00"}}, false, RUN_VECTOR,
+       "stopped: swi2 at $C001 through a vector nothing loaded ($FFF4)"},
+      {"swi3 through its vector", {{0xC000, "11 3F"}, {0xFFFE, "C0 00"}}, false, RUN_VECTOR,
+       "stopped: swi3 at $C000 through a vector nothing loaded ($FFF2)"},
+      {"a branch to itself", {{0xC000, "12 20 FE"}, {0xFFFE, "C0 00"}}, false, RUN_SELF,
+       "stopped: branch to itself at $C001"},
+      {"sync with nothing to wake it", {{0xC000, "13"}, {0xFFFE, "C0 00"}}, false, RUN_WAIT,
+       "stopped: sync at $C000 with no interrupt source enabled"},
+      {"cwai", {{0xC000, "3C EF"}, {0xFFFE, "C0 00"}}, false, RUN_WAIT,
+       "stopped: cwai at $C000 with no interrupt source enabled"},
+      {"an undefined instruction", {{0xC000, "12 10 01"}, {0xFFFE, "C0 00"}}, false, RUN_ILLEGAL,
+       "illegal instruction $10 $01 at $C001"},
+      {"sync of a host run", {{0x0100, "12 13"}}, true, RUN_HOSTEND, "stopped: sync at $0101 ends the host run"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(boot(r.parts, r.host), 0);
+    const int stop = simrun(1000, 1);
+    ASSERT_EQ(stop, r.stop);
+    EXPECT_STREQ(simstopwords(stop), r.words);
+  }
+}
+
+TEST(session, aLoadFaultIsSaidAfterTheFilesName) {
+  // On a board without ROM: an S-record fault with its line, a byte beyond RAM, a file without
+  // data, none at all.
+  struct row {
+    const char *text;  // nullptr: no such file
+    int code;
+    const char *words;
+  } const rows[] = {
+      {"S00600004844521B\nS1040000FFFF\n", LD_CHECKSUM, "line 2: bad checksum"},
+      {"S104C0001229\nS9030000FC\n", LOAD_UNMAPPED, "$C000 is neither RAM nor ROM"},
+      {"S9030000FC\n", LOAD_EMPTY, "it holds no data"},
+      {nullptr, -3, "it cannot be read"},
+      {"S104000012E9\nS9030000FC\n", LD_OK, ""},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.words);
+    simboard(0, -2, -2, -1, -1);
+    simnone(1);
+    ASSERT_STREQ(simmap(), "");
+    char name[] = "/tmp/korsim-session-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    std::FILE *f = fdopen(fd, "wb");
+    if (r.text) std::fputs(r.text, f);
+    std::fclose(f);
+    if (!r.text) std::remove(name);
+    EXPECT_EQ(simload(name), r.code);
+    std::remove(name);
+    EXPECT_STREQ(simloadwords(), r.words);
+  }
 }

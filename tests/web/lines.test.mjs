@@ -10,15 +10,17 @@ import path from 'node:path';
 import { test } from 'node:test';
 import vm from 'node:vm';
 
-import { codeLines, errorLines, lineParts, operations as operationsOf, setFormats } from '../../web/src/formats.js';
+import { codeLines, errorLines, errorTotal, labelKey, lineParts, operations as operationsOf, setFormats } from '../../web/src/formats.js';
 import { linePlaces, readerLines } from '../../web/src/lines.js';
+import { machine } from '../../web/src/machine.js';
 
 // The page's module (KORLIN_SITE), loaded in node: it was built for the web, which a window
 // object and the WebAssembly bytes handed over stand in for.
 const site = process.env.KORLIN_SITE;
 globalThis.window = globalThis;
 vm.runInThisContext(readFileSync(path.join(site, 'tools.js'), 'utf8'));
-setFormats(await globalThis.createTools({ wasmBinary: readFileSync(path.join(site, 'tools.wasm')) }));
+const tools = await globalThis.createTools({ wasmBinary: readFileSync(path.join(site, 'tools.wasm')) });
+setFormats(tools);
 const operations = operationsOf();
 
 const korlin = process.env.KORLIN_NATIVE;
@@ -154,6 +156,11 @@ test('the parts of a line are coloured by what they are', () => {
   assert.deepEqual(styles(' ttl My program'), ['pseudo:ttl', 'text:My program']);
   assert.deepEqual(styles('* all comment'), ['linecomment:* all comment']);
   assert.deepEqual(styles(' nop\0 after'), ['operation:nop', 'ignored:\0 after']);
+  // A character beyond ASCII is no blank to korlin's fields, and keeps its place in the string.
+  assert.deepEqual(styles('\u00e9t\u00e9 fcc /\u20ac \u{1F600}/ d\u00e9j\u00e0'), [
+    'label:\u00e9t\u00e9', 'pseudo:fcc', 'string:/\u20ac \u{1F600}/', 'comment:d\u00e9j\u00e0',
+  ]);
+  assert.deepEqual(styles(' lda \u00e9+1'), ['operation:lda', 'plain:\u00e9', 'operator:+', 'number:1']);
 });
 
 test('every line number korlin reports maps back to its file, line and column', () => {
@@ -187,13 +194,15 @@ test('every line number korlin reports maps back to its file, line and column', 
     { name: 'end.asm', text: ' zzG' },
     // Shown as Latin-1, a byte is a character: the second piece starts in column 255.
     { name: 'latin.asm', bytes: Buffer.from(`*${'\xe9'.repeat(253)} zzK\r\n zzL\n`, 'latin1') },
+    // A character of four bytes is two UTF-16 units: the second piece starts inside the 64th.
+    { name: 'astral.asm', text: `*${'\u{1F600}'.repeat(70)} zzM\n` },
   ];
   // file, line, column (from 1) of the piece each mark is on
   const expected = {
     zz1: [0, 4, 1], zz2: [0, 5, 255], zz3: [0, 6, 509], zz4: [0, 7, 128], zz5: [0, 8, 1],
     zz6: [0, 9, 1], zz7: [0, 11, 1], zz8: [0, 12, 1], zzH: [0, 13, 260], zz9: [0, 14, 1],
     zzB: [2, 2, 1], zzC: [2, 4, 1], zzJ: [2, 5, 2], zzD: [3, 2, 1], zzG: [6, 1, 1], zzK: [7, 1, 255],
-    zzL: [7, 2, 1],
+    zzL: [7, 2, 1], zzM: [8, 1, 128],
   };
   const { console, listing } = assemble(files);
   const starts = files.map((f) => (f.bytes ? readerLines(f.bytes, true) : readerLines(new TextEncoder().encode(f.text))));
@@ -213,7 +222,7 @@ test('every line number korlin reports maps back to its file, line and column', 
     assert.deepEqual(where(reported[mark]), { file, line, col }, `${mark}, korlin's line ${reported[mark]}`);
 
   // korlin read as many lines as the page counts, and no more.
-  assert.deepEqual(counts, [20, 0, 5, 2, 2, 2, 1, 3]);
+  assert.deepEqual(counts, [20, 0, 5, 2, 2, 2, 1, 3, 2]);
   const last = Math.max(...texts.keys());
   assert.equal(counts.reduce((a, b) => a + b, 0), last);
   assert.equal(where(last + 1), null);
@@ -244,4 +253,39 @@ test("the listing's code lines and the console's error lines, as korlin's reader
   const errs = errorLines(Buffer.from(listing, 'latin1'));
   assert.deepEqual([...errs.values()], [8]);
   assert.match(listing.split('\r\n')[[...errs.keys()][0]], /^Line 8:error Unknown opcode$/);
+});
+
+test("the console's error total and the symbol table's label keys, as korlin's readers find them", () => {
+  const names = ['START', 'loop', 'averylongname', 'Mixed_9', 'x\xe9t\xe9'];
+  const source = names.map((n) => `${n} nop`).concat([' bogus', ' nop', ' bogus']).join('\n') + '\n';
+  const { console, listing } = assemble([{ name: 'keys.asm', bytes: Buffer.from(source, 'latin1') }]);
+  assert.equal(errorTotal(console), 2);
+  assert.equal(errorTotal(assemble([{ name: 'ok.asm', text: ' nop\n' }]).console), 0);
+  // A total stands alone on its line.
+  for (const [text, total] of [
+    ['Total errors=7\r\n', 7], ['a\nTotal errors=12', 12], ['Total errors=\n', null], ['Total errors=3 \n', null],
+    [' Total errors=1\n', null], ["Source file 'x.asm' open error\n", null],
+  ])
+    assert.equal(errorTotal(text), total, JSON.stringify(text));
+  // Each label stands in the symbol table under the key the page looks it up by.
+  const table = listing.slice(listing.indexOf('SYMBOL TABLE'), listing.indexOf('Total symbol='));
+  const keys = [...table.matchAll(/[0-9A-F]{4} (\S+)/g)].map((m) => m[1]);
+  assert.deepEqual(names.map(labelKey).sort(), keys.sort());
+  assert.equal(labelKey('AVERYLONGNAME'), labelKey('averylon'));
+  assert.equal(labelKey('\u20ac'), null);
+});
+
+test("korsim's entries: the machine takes its names from the module, and a module without one is refused", () => {
+  const m = machine(tools);
+  assert.deepEqual(m.registers, ['PC', 'A', 'B', 'D', 'X', 'Y', 'U', 'S', 'DP', 'CC']);
+  assert.throws(() => machine({ ...tools, _simstopwords: undefined }), /the module has no _simstopwords/);
+  assert.throws(() => setFormats({ ...tools, _weberrortotal: undefined }), /the module has no _weberrortotal/);
+  // A board, a load and a run in korsim's words: swi2 through a vector nothing loaded.
+  assert.equal(m.board({ host: false, acia: null, pia: null, tick: null, clock: null, ram: null, rom: null }), '');
+  assert.equal(m.load(Buffer.from('S104C0001229\nS1040000FFFF\n')), 'line 2: bad checksum');
+  assert.equal(m.load(Buffer.from('S106C00012103FD8\nS105FFFEC0003D\nS9030000FC\n')), '');
+  m.reset();
+  assert.equal(m.run(1000, true), 'vector');
+  assert.equal(m.stopWords(), 'stopped: swi2 at $C001 through a vector nothing loaded ($FFF4)');
+  assert.equal(m.wait(), '');
 });

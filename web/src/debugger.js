@@ -9,8 +9,8 @@ import { EditorView } from '@codemirror/view';
 import { boardOf, openBoardPanel, settings } from './boardpanel.js';
 import { decode } from './bytes.js';
 import { breakLines, breaksAt, codeKeyAt, codeLineOf, hasCode, setCode, setPcLine, view } from './editor.js';
-import { codeLines } from './formats.js';
-import { commitRegister, configureInside, showInside, snapshot } from './inside.js';
+import { codeLines, errorTotal } from './formats.js';
+import { commitRegister, configureInside, createRegisters, showInside, snapshot } from './inside.js';
 import { hex } from './machine.js';
 import { say } from './status.js';
 import { fileIndex, fileState, filesAre, openTab, save, updateFile, work } from './tabs.js';
@@ -71,10 +71,10 @@ function programOf(run) {
     codeLines: [],
     labels: { byAddress: new Map(), byName: new Map() },
   };
-  const total = /^Total errors=(\d+)$/m.exec(out.korlin.console);
-  const errors = total ? `${total[1]} error${total[1] === '1' ? '' : 's'}` : 'errors';
+  const total = errorTotal(out.korlin.console);
+  const errors = total !== null ? `${total} error${total === 1 ? '' : 's'}` : 'errors';
   if (!out.object || !out.listing) p.problem = 'korlin made no object file.';
-  else if (!total || total[1] !== '0') p.problem = `the program has ${errors} (see the Assembly's console).`;
+  else if (total !== 0) p.problem = `the program has ${errors} (see the Assembly's console).`;
   if (!out.listing) return p;
   const t = run.listing ?? decode(out.listing.bytes, 'latin1');
   const placed = run.places();
@@ -216,29 +216,13 @@ function applyBreaks() {
   machine.setBreaks(list);
 }
 
-// The words of a stop (STOP name), as korsim says them where it says one.
+// The words of a stop (as machine.run names it): a breakpoint's and a pause's the page's own,
+// those of a stop that ends the program korsim's.
 function stopWords(stop) {
-  const r = machine.regs();
-  const mem = machine.mem();
-  switch (stop) {
-    case 'self':
-      return `stopped: branch to itself at $${hex(machine.evpc(), 4)}`;
-    case 'vector': {
-      const page = mem[r.PC];
-      const name = page === 0x10 ? 'swi2' : page === 0x11 ? 'swi3' : 'swi';
-      return `stopped: ${name} at $${hex(r.PC, 4)} through a vector nothing loaded ($${hex(machine.vector(), 4)})`;
-    }
-    case 'wait':
-      return `stopped: ${machine.wait()} at $${hex(machine.waitat(), 4)} with no interrupt source enabled`;
-    case 'illegal':
-      return `illegal instruction ${machine.evbytes().map((b) => `$${hex(b, 2)}`).join(' ')} at $${hex(machine.evpc(), 4)}`;
-    case 'hostend':
-      return `stopped: sync at $${hex(r.PC, 4)} ends the host run`;
-    case 'break':
-      return `Breakpoint at $${hex(r.PC, 4)}`;
-    default:
-      return `Paused at $${hex(r.PC, 4)}`;
-  }
+  const pc = `$${hex(machine.regs().PC, 4)}`;
+  if (stop === 'break') return `Breakpoint at ${pc}`;
+  if (stop === 'limit' || stop === 'input') return `Paused at ${pc}`;
+  return machine.stopWords();
 }
 
 // The debugger's state on the page: idle (no session), running, paused or ended.
@@ -325,7 +309,7 @@ function drain() {
   termWrite(machine.output());
 }
 
-// Ends the program's run after a stop (a STOP name): the temporary breakpoint goes, whatever
+// Ends the program's run after a stop (as machine.run names it): the temporary breakpoint goes, whatever
 // stopped the run, and a stop at it says what ended. The note of a start from a reset vector
 // nothing loaded goes with the status of the start: after a Reset, the first run until it stops,
 // a first step.
@@ -356,7 +340,7 @@ const MEASURE_MS = 500;
 // What a fast run waits on between its tasks.
 const tasks = new MessageChannel();
 
-// Runs the program for cycles at most; gives the STOP name. A stop at the temporary breakpoint
+// Runs the program for cycles at most; gives the stop's name (machine.run). A stop at the temporary breakpoint
 // that does not end the step (a call deeper down) runs on, and is 'limit' here.
 function slice(cycles) {
   let stop = machine.run(cycles, session.pass);
@@ -630,9 +614,11 @@ export function toggleBreakpoint(line) {
 
 // ---- Wiring.
 
-// Sets the machine (see machine.js) once the module is loaded.
+// Sets the machine (see machine.js) once the module is loaded, and makes the registers' fields
+// for its registers.
 export function setMachine(m) {
   machine = m;
+  createRegisters(m.registers);
   setState('idle');
 }
 

@@ -5,20 +5,28 @@ let mod = null;
 let styleNames = [], fieldNames = [];
 
 // The module's entry points these readers call; one that is missing stops the page's start.
-const ENTRIES = ['_webbuffer', '_webresults', '_webcodelines', '_weberrorlines', '_webreaderlines', '_weblineparts',
-  '_webpartnames', '_weboperations'];
+const ENTRIES = ['_webbuffer', '_webresults', '_webcodelines', '_weberrorlines', '_weberrortotal', '_weblabelkey',
+  '_webreaderlines', '_weblineparts', '_webpartnames', '_weboperations'];
+
+// Throws when module m has not every entry point that entries names: a page whose module is
+// not its own does not start.
+export function requireEntries(m, entries) {
+  const missing = entries.filter((e) => typeof m[e] !== 'function');
+  if (missing.length) throw new Error(`the module has no ${missing.join(', ')}`);
+}
 
 // Takes the readers from module m; throws when one of its entry points is missing.
 export function setFormats(m) {
-  const missing = ENTRIES.filter((e) => typeof m[e] !== 'function');
-  if (missing.length) throw new Error(`the module has no ${missing.join(', ')}`);
+  requireEntries(m, ENTRIES);
   mod = m;
   [styleNames, fieldNames] = m.UTF8ToString(m._webpartnames()).split('\n').map((l) => l.split(' '));
 }
 
-// Copies bytes into the module's buffer.
+// Copies bytes into the module's buffer; gives its address.
 function hand(bytes) {
-  mod.HEAPU8.set(bytes, mod._webbuffer(bytes.length));
+  const at = mod._webbuffer(bytes.length);
+  mod.HEAPU8.set(bytes, at);
+  return at;
 }
 // The first n numbers the last reader left.
 const results = (n) => new Uint32Array(mod.HEAPU8.buffer, mod._webresults(), n).slice();
@@ -45,6 +53,33 @@ export function errorLines(text) {
   const r = results(2 * mod._weberrorlines(bytes.length));
   for (let k = 0; k < r.length; k += 2) found.set(r[k], r[k + 1]);
   return found;
+}
+
+// The error total of a console text, N of its line "Total errors=N"; null when it has none (korlin
+// stopped before its end) or before the module has loaded.
+export function errorTotal(text) {
+  if (!mod) return null;
+  const bytes = encoder.encode(text);
+  hand(bytes);
+  const n = mod._weberrortotal(bytes.length);
+  return n < 0 ? null : n;
+}
+
+// The key by which korlin's label table knows a name (a string of the listing's characters, one
+// a byte): its first eight characters, upper case. null for a name no label can have (a character
+// beyond one byte), or before the module has loaded.
+let nameBytes = new Uint8Array(64);
+export function labelKey(name) {
+  if (!mod) return null;
+  if (nameBytes.length < name.length) nameBytes = new Uint8Array(2 * name.length);
+  for (let i = 0; i < name.length; ++i) {
+    const c = name.charCodeAt(i);
+    if (c > 0xff) return null;
+    nameBytes[i] = c;
+  }
+  const at = hand(nameBytes.subarray(0, name.length));
+  const n = mod._weblabelkey(name.length);
+  return String.fromCharCode(...mod.HEAPU8.subarray(at, at + n));
 }
 
 // Where each line that korlin's reader makes of bytes (a file's contents) starts: byte offsets.

@@ -1,7 +1,7 @@
 // What is inside the machine: the registers (CC as its flags), the disassembly at PC and a
 // memory pane that follows an address, a label or a register. Values changed since the last
 // run or step began are marked; registers can be set while the program is paused.
-import { REGISTERS, address, hex, labelValue } from './machine.js';
+import { address, hex, labelValue } from './machine.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -57,38 +57,46 @@ function registerField(name, label) {
   fields.set(name, input);
   return input;
 }
-for (const name of REGISTERS) {
-  if (name === 'CC') continue;
-  const label = document.createElement('label');
-  label.className = 'reg';
-  label.textContent = name;
-  const input = registerField(name, name === 'D' ? 'D (A and B)' : name);
-  label.htmlFor = input.id;
-  $('regs').append(label, input);
+// The registers' names, as the machine names them (createRegisters).
+let registers = [];
+
+// Makes the registers' fields for the machine's registers (names, in its order; CC as its flags
+// too): once the module has loaded, before the panes are first shown.
+export function createRegisters(names) {
+  registers = names;
+  for (const name of names) {
+    if (name === 'CC') continue;
+    const label = document.createElement('label');
+    label.className = 'reg';
+    label.textContent = name;
+    const input = registerField(name, name === 'D' ? 'D (A and B)' : name);
+    label.htmlFor = input.id;
+    $('regs').append(label, input);
+  }
+  const ccRow = document.createElement('div');
+  ccRow.className = 'cc';
+  ccRow.append(Object.assign(document.createElement('label'), { className: 'reg', textContent: 'CC', htmlFor: 'reg-CC' }));
+  for (const [i, f] of FLAGS.entries()) {
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.id = `flag-${f}`;
+    box.dataset.bit = String(7 - i);
+    const label = document.createElement('label');
+    label.className = 'flag';
+    label.title = `${f}: ${FLAGNAMES[f]}`;
+    label.append(box, f);
+    box.addEventListener('change', () => {
+      const cc = [...ccRow.querySelectorAll('input[type="checkbox"]')].reduce((v, b) => v | (b.checked ? 1 << Number(b.dataset.bit) : 0), 0);
+      hooks.setReg('CC', cc);
+    });
+    fields.set(f, box);
+    ccRow.append(label);
+  }
+  const ccField = registerField('CC', 'CC ($ and 2 hexadecimal digits, or % and 8 binary digits)');
+  ccField.title = 'CC as $ and two hexadecimal digits or % and eight binary digits';
+  ccRow.append(ccField);
+  $('regs').append(ccRow);
 }
-const ccRow = document.createElement('div');
-ccRow.className = 'cc';
-ccRow.append(Object.assign(document.createElement('label'), { className: 'reg', textContent: 'CC', htmlFor: 'reg-CC' }));
-for (const [i, f] of FLAGS.entries()) {
-  const box = document.createElement('input');
-  box.type = 'checkbox';
-  box.id = `flag-${f}`;
-  box.dataset.bit = String(7 - i);
-  const label = document.createElement('label');
-  label.className = 'flag';
-  label.title = `${f}: ${FLAGNAMES[f]}`;
-  label.append(box, f);
-  box.addEventListener('change', () => {
-    const cc = [...ccRow.querySelectorAll('input[type="checkbox"]')].reduce((v, b) => v | (b.checked ? 1 << Number(b.dataset.bit) : 0), 0);
-    hooks.setReg('CC', cc);
-  });
-  fields.set(f, box);
-  ccRow.append(label);
-}
-const ccField = registerField('CC', 'CC ($ and 2 hexadecimal digits, or % and 8 binary digits)');
-ccField.title = 'CC as $ and two hexadecimal digits or % and eight binary digits';
-ccRow.append(ccField);
-$('regs').append(ccRow);
 
 // Sets the register whose field holds the focus from what was typed there and not yet taken (a
 // key that runs or steps takes it first).
@@ -100,7 +108,7 @@ export function commitRegister() {
 // Shows regs (as machine.regs gives them), each one that differs from was marked; editable
 // when paused.
 function showRegs(regs, was, paused) {
-  for (const name of REGISTERS) {
+  for (const name of registers) {
     const input = fields.get(name);
     const text = name === 'CC' ? `$${hex(regs.CC, 2)}` : hex(regs[name], WIDTH[name]);
     // (Setting a field's value lays the page out: only a value that changes is set, and the

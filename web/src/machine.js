@@ -2,15 +2,8 @@
 // (session.cpp) as plain calls. One session at a time: the board built, the program loaded, and
 // the processor run, stepped, read and set between slices.
 
-// Why a run or a step came back, by korsim's RUN_ codes ('ended', input used up, never comes:
-// typed input does not end).
-export const STOP = ['limit', 'break', 'self', 'vector', 'wait', 'illegal', 'hostend', 'input', 'ended'];
-// The registers, by the module's REG_ codes.
-export const REGISTERS = ['PC', 'A', 'B', 'D', 'X', 'Y', 'U', 'S', 'DP', 'CC'];
-// What the processor waits in, by korsim's W_ codes.
-export const WAITS = ['', 'cwai', 'sync'];
-// Faults of loading besides the S-record reader's own, by the module's LOAD_ codes.
-const LOADFAULTS = { '-1': '$% is neither RAM nor ROM', '-2': 'it holds no data', '-3': 'it cannot be read' };
+import { labelKey, requireEntries } from './formats.js';
+
 const PROGRAM = '/program.s19'; // the object file loaded, in the module's file system
 
 export const hex = (v, n) => v.toString(16).toUpperCase().padStart(n, '0');
@@ -38,14 +31,36 @@ export function range(t) {
   const v = read('simrange', t);
   return v < 0 ? null : [Math.floor(v / 65536), v % 65536];
 }
-// The value of label name in labels (the listing's, by name), as korsim looks one up: upper case,
-// eight significant characters; undefined when the listing has none.
-export const labelValue = (labels, name) => labels.get(name.toUpperCase().slice(0, 8));
+// The value of label name in labels (the listing's, by the key korlin's label table knows each
+// by); undefined when the listing has none.
+export function labelValue(labels, name) {
+  const key = labelKey(name);
+  return key === null ? undefined : labels.get(key);
+}
 
-// The machine of module m.
+// The module's entry points the machine calls; one that is missing stops the page's start.
+const ENTRIES = ['_simboard', '_simspan', '_simnone', '_simcheck', '_simmap', '_simacia', '_simpia', '_simtick',
+  '_simclock', '_simportb', '_simload', '_simloadwords', '_simresetloaded', '_simreset', '_simrun', '_simstep',
+  '_simstopname', '_simstopwords', '_simbreak', '_simregname', '_simreg', '_simsetreg', '_simcycles', '_simidle',
+  '_simtaken', '_simintname', '_simwaitname', '_simmem', '_simdis', '_simdistext', '_siminput', '_simtx', '_simtxlen',
+  '_simtxdone', '_simaddress', '_simnumber', '_simrange'];
+
+// The machine of module m; throws when one of its entry points is missing.
 export function machine(m) {
+  requireEntries(m, ENTRIES);
   mod = m;
   let breaks = [];
+  // The registers' names, by the module's codes (from 0 up to the first without a name).
+  const registers = [];
+  for (let r = 0, n; (n = m.UTF8ToString(m._simregname(r))); ++r) registers.push(n);
+  // The page's name of each of korsim's RUN_ codes that a run or a step gave, and the last code.
+  const stopNames = new Map();
+  let last = 0;
+  const stop = (r) => {
+    last = r;
+    if (!stopNames.has(r)) stopNames.set(r, m.UTF8ToString(m._simstopname(r)));
+    return stopNames.get(r);
+  };
   // Describes the board b (see board); returns '' or why it cannot be described.
   const describe = (b) => {
     const or = (v, d) => (v === null ? d : v);
@@ -70,11 +85,8 @@ export function machine(m) {
     // Loads the S-record bytes onto the board built; returns '' or why they cannot be.
     load(bytes) {
       m.FS.writeFile(PROGRAM, bytes);
-      const r = m.ccall('simload', 'number', ['string'], [PROGRAM]);
-      if (r === 0) return '';
-      const at = m._simloadline();
-      if (r > 0) return `line ${at}: ${m.UTF8ToString(m._simloadfault(r))}`;
-      return (LOADFAULTS[r] || 'it cannot be loaded').replace('%', hex(at, 4));
+      m.ccall('simload', 'number', ['string'], [PROGRAM]);
+      return m.UTF8ToString(m._simloadwords());
     },
     reset: () => {
       m._simreset();
@@ -82,9 +94,15 @@ export function machine(m) {
     },
     // Runs for cycles at most (with pass, the instruction at PC first, breakpoint or not), or
     // steps one instruction (a waiting processor: until an interrupt, limit cycles at most);
-    // gives the STOP name.
-    run: (cycles, pass) => STOP[m._simrun(cycles, pass ? 1 : 0)],
-    step: (limit) => STOP[m._simstep(limit)],
+    // gives the name of why it came back: 'limit' (the cycles are spent), 'break', 'self',
+    // 'vector', 'wait', 'illegal', 'hostend', 'input' (a host call waits for a byte typed),
+    // 'ended'.
+    run: (cycles, pass) => stop(m._simrun(cycles, pass ? 1 : 0)),
+    step: (limit) => stop(m._simstep(limit)),
+    // korsim's words for the stop that ended the last run or step ('self' to 'ended').
+    stopWords: () => m.UTF8ToString(m._simstopwords(last)),
+    // The registers' names, as regs names them.
+    registers,
     // Makes the addresses of list the breakpoints.
     setBreaks(list) {
       for (const a of breaks) m._simbreak(a, 0);
@@ -93,10 +111,10 @@ export function machine(m) {
     },
     regs() {
       const r = {};
-      REGISTERS.forEach((n, i) => (r[n] = m._simreg(i)));
+      registers.forEach((n, i) => (r[n] = m._simreg(i)));
       return r;
     },
-    setReg: (name, v) => m._simsetreg(REGISTERS.indexOf(name), v),
+    setReg: (name, v) => m._simsetreg(registers.indexOf(name), v),
     cycles: () => m._simcycles(),
     // The cycles spent waiting for an interrupt since the reset.
     idle: () => m._simidle(),
@@ -105,12 +123,8 @@ export function machine(m) {
     interrupt: () => m.UTF8ToString(m._simintname()),
     // Whether the program loaded the reset vector.
     resetLoaded: () => m._simresetloaded() !== 0,
-    wait: () => WAITS[m._simwait()],
-    waitat: () => m._simwaitat(),
-    evpc: () => m._simevpc(),
-    // The vector of the swi, swi2 or swi3 of a 'vector' stop.
-    vector: () => m._simvector(),
-    evbytes: () => [...m.HEAPU8.subarray(m._simevbytes(), m._simevbytes() + m._simevlen())],
+    // What the processor waits in: 'cwai', 'sync', or '' while it executes.
+    wait: () => m.UTF8ToString(m._simwaitname()),
     // The 64 KiB of the address space (a view valid until the module runs again).
     mem: () => m.HEAPU8.subarray(m._simmem(), m._simmem() + 0x10000),
     // The board as built: device addresses (-1 for none), tick and clock in Hz.

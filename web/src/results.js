@@ -6,7 +6,7 @@ import { Decoration, EditorView, keymap } from '@codemirror/view';
 import { search, searchKeymap } from '@codemirror/search';
 
 import { decode } from './bytes.js';
-import { errorLines } from './formats.js';
+import { errorLines, errorTotal } from './formats.js';
 import { markAt, setErrors, view } from './editor.js';
 import { linePlaces, readerLines } from './lines.js';
 import { say } from './status.js';
@@ -231,10 +231,9 @@ const lastLine = (text) => text.trimEnd().split('\n').pop();
 // What the status line says of a run: korlin's errors or why it stopped, and dravel's outcome.
 function runMessage(out) {
   const k = out.korlin;
-  const total = /^Total errors=(\d+)$/m.exec(k.console);
+  const n = errorTotal(k.console);
   const times = `korlin ${k.ms.toFixed(0)} ms${out.dravel ? `, dravel ${out.dravel.ms.toFixed(0)} ms` : ''}`;
-  if (!total) return `korlin stopped: ${lastLine(k.console)} (exit status ${k.status}); nothing was made.`;
-  const n = Number(total[1]);
+  if (n === null) return `korlin stopped: ${lastLine(k.console)} (exit status ${k.status}); nothing was made.`;
   let text = n === 0 && k.status === 0 ? 'No errors' : `${n} error${n === 1 ? '' : 's'}`;
   if (out.dravel && out.dravel.status !== 0)
     text += `; dravel stopped: ${lastLine(out.dravel.console)} (exit status ${out.dravel.status})`;

@@ -1,15 +1,18 @@
 // korlin and dravel in the page: the WebAssembly module (tools.js, tools.wasm beside the page)
 // and one run of both over the page's files; korsim's machine of the same module.
-import { setFormats } from './formats.js';
+import { requireEntries, setFormats } from './formats.js';
 import { machine } from './machine.js';
 
 const WORK = '/work'; // the sources and what the programs write
 const CONSOLE = '/console'; // the console text of each run
+// The module's entry points of the runs.
+const ENTRIES = ['_webkorlin', '_webdravel', '_webobject', '_webimage'];
 
 // Loads the module; resolves to an object whose assemble(files) runs the programs and whose
 // machine is the debugger's (see machine.js).
 export async function loadTools() {
   const m = await globalThis.createTools();
+  requireEntries(m, ENTRIES);
   setFormats(m);
   m.FS.mkdir(CONSOLE);
 
