@@ -204,6 +204,15 @@ struct listentry {
 };
 // What the listing line of n bytes at s (without its line end) holds.
 listentry listentryof(const char *s, size_t n);
+// One label of a symbol-table line: its value, and where its name stands in the line.
+struct symbolentry {
+  uint16_t value;
+  uint32_t name, len;
+};
+// Appends to out the labels of the symbol-table line of n bytes at s (without its line end):
+// "VVVV NAME" entries, several a line, between blanks, as symbollist writes them. False when the
+// line holds anything else (the entries before it are appended).
+bool symbolentries(const char *s, size_t n, std::vector<symbolentry> &out);
 // The line that starts the symbol table, and the starts of the two totals' lines.
 constexpr char SYMBOLHEAD[] = "SYMBOL TABLE";
 constexpr char SYMBOLTOTAL[] = "Total symbol=";

@@ -152,6 +152,26 @@ bool labelentry(const char *key, size_t n, uint16_t *value, uint64_t *defln) {
   return found;
 }
 
+bool symbolentries(const char *s, size_t n, std::vector<symbolentry> &out) {
+  size_t p = 0;
+  for (;;) {
+    while (p < n && s[p] == ' ') ++p;
+    if (p >= n) return true;
+    if (p + 5 > n || s[p + 4] != ' ') return false;
+    uint16_t v = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const int d = hexvalue(uint8_t(s[p + i]));
+      if (d < 0) return false;
+      v = uint16_t(v << 4 | d);
+    }
+    p += 5;
+    const size_t name = p;
+    while (p < n && s[p] != ' ') ++p;
+    if (p == name) return false;
+    out.push_back({v, uint32_t(name), uint32_t(p - name)});
+  }
+}
+
 }  // namespace formats
 
 }  // namespace korlin

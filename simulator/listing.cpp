@@ -1,6 +1,5 @@
 // korlin's listing, read back: the text of every line that has object bytes, by its address, and
 // the symbol table.
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,12 +23,6 @@ std::vector<label> labels;
 
 // Whether l starts with head.
 bool startswith(const std::string &l, const char *head) { return l.compare(0, std::strlen(head), head) == 0; }
-
-bool ishex4(const char *p) {
-  for (int i = 0; i < 4; ++i)
-    if (!std::isxdigit(uint8_t(p[i]))) return false;
-  return true;
-}
 
 // One line of the source part: an entry, a continuation line, an error line, or an empty one
 // (listentryof, readerror). Keeps the text of every entry with object bytes by its address.
@@ -84,20 +77,13 @@ unsigned long readlisting(const uint8_t *data, size_t size) {
           part = TOTALS;
           break;
         }
-        // Entries "VVVV NAME", several a line.
-        size_t p = 0;
-        for (;;) {
-          while (p < l.size() && l[p] == ' ') ++p;
-          if (p >= l.size()) break;
-          if (p + 5 > l.size() || !ishex4(l.c_str() + p) || l[p + 4] != ' ') return ln;
+        std::vector<korlin::symbolentry> found;
+        if (!korlin::symbolentries(l.data(), l.size(), found)) return ln;
+        for (const korlin::symbolentry &e : found) {
           label lb;
-          lb.value = uint16_t(std::stoul(l.substr(p, 4), nullptr, 16));
-          p += 5;
-          const size_t s = p;
-          while (p < l.size() && l[p] != ' ') ++p;
-          if (p == s) return ln;
-          lb.key = korlin::labelcode(l.c_str() + s, p - s);
-          lb.name = l.substr(s, p - s);
+          lb.value = e.value;
+          lb.key = korlin::labelcode(l.c_str() + e.name, e.len);
+          lb.name = l.substr(e.name, e.len);
           labels.push_back(lb);
         }
         break;

@@ -106,6 +106,38 @@ EMSCRIPTEN_KEEPALIVE uint32_t webcodelines(size_t n) {
   return count;
 }
 
+// The labels of the listing text of n bytes in webbuffer, as its symbol table shows them: triples
+// of the value, where the name starts in the text and its length in webresults; returns their
+// count. A line of the table that holds anything else gives the labels before it.
+EMSCRIPTEN_KEEPALIVE uint32_t websymbols(size_t n) {
+  results.clear();
+  const char *t = reinterpret_cast<const char *>(inbox.data());
+  n = n < inbox.size() ? n : inbox.size();
+  bool table = false;
+  std::vector<korlin::symbolentry> found;
+  for (size_t i = 0; i < n;) {
+    const char *nl = static_cast<const char *>(std::memchr(t + i, '\n', n - i));
+    const size_t e = nl ? size_t(nl - t) : n;
+    size_t len = e - i;
+    if (len && t[i + len - 1] == '\r') --len;
+    const char *s = t + i;
+    if (!table) {
+      table = len == std::strlen(korlin::SYMBOLHEAD) && std::memcmp(s, korlin::SYMBOLHEAD, len) == 0;
+    } else {
+      if (len >= std::strlen(korlin::SYMBOLTOTAL) && std::memcmp(s, korlin::SYMBOLTOTAL, std::strlen(korlin::SYMBOLTOTAL)) == 0) break;
+      found.clear();
+      korlin::symbolentries(s, len, found);
+      for (const korlin::symbolentry &f : found) {
+        results.push_back(f.value);
+        results.push_back(uint32_t(i + f.name));
+        results.push_back(f.len);
+      }
+    }
+    i = e + 1;
+  }
+  return uint32_t(results.size() / 3);
+}
+
 // The error lines ("Line N:error ...", as the console and the listing have them) of the text of n
 // bytes in webbuffer: pairs of the line's index (from 0, lines ended by line feeds, a CR before
 // one not part of its line) and korlin's line number N in webresults; returns their count.

@@ -80,6 +80,40 @@ TEST(Formats, ListingLinesReadBack) {
     EXPECT_EQ(korlin::listentryof(bad.data(), bad.size()).kind, korlin::LS_OTHER) << bad;
 }
 
+// Six labels, so the symbol table takes two lines: every label read back with its value, in the
+// table's order; a line with anything else is refused.
+TEST(Formats, SymbolTableReadBack) {
+  asmrun r = runsource(
+      "        org     $C000\n"
+      "A       nop\n"
+      "LONGNAME nop\n"
+      "b.2     equ     $FFFF\n"
+      "C$      nop\n"
+      "D_      equ     0\n"
+      "E       nop\n");
+  std::vector<korlin::symbolentry> got;
+  std::vector<std::string> names;
+  bool table = false;
+  for (const std::string &l : linesof(r.lst)) {
+    if (l == korlin::SYMBOLHEAD) {
+      table = true;
+    } else if (table && l.rfind(korlin::SYMBOLTOTAL, 0) == 0) {
+      break;
+    } else if (table) {
+      const size_t before = got.size();
+      EXPECT_TRUE(korlin::symbolentries(l.data(), l.size(), got)) << l;
+      for (size_t i = before; i < got.size(); ++i) names.push_back(l.substr(got[i].name, got[i].len));
+    }
+  }
+  ASSERT_EQ(names, (std::vector<std::string>{"A", "LONGNAME", "B.2", "C$", "D_", "E"})) << r.lst;
+  const uint16_t values[] = {0xC000, 0xC001, 0xFFFF, 0xC002, 0, 0xC003};
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].value, values[i]) << names[i];
+  for (const std::string bad : {"C000", "C00G NAME", "C000  ", "C000 A   junk", "C000-NAME"}) {
+    std::vector<korlin::symbolentry> none;
+    EXPECT_FALSE(korlin::symbolentries(bad.data(), bad.size(), none)) << bad;
+  }
+}
+
 TEST(Formats, ConsoleLinesReadBack) {
   asmrun r = runsource(" lda NOPE\n ldq #1\n fcb 1, 2\n");
   std::vector<uint64_t> lns;

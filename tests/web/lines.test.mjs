@@ -10,7 +10,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import vm from 'node:vm';
 
-import { codeLines, errorLines, errorTotal, labelKey, lineParts, operations as operationsOf, setFormats } from '../../web/src/formats.js';
+import { codeLines, errorLines, errorTotal, labelKey, lineParts, operations as operationsOf, setFormats, symbols } from '../../web/src/formats.js';
 import { linePlaces, readerLines } from '../../web/src/lines.js';
 import { machine } from '../../web/src/machine.js';
 
@@ -249,6 +249,8 @@ test("the listing's code lines and the console's error lines, as korlin's reader
   const { lines, table } = codeLines(Buffer.from(listing, 'latin1'));
   assert.deepEqual([...lines], [3, 0x1000, 4, 0x1002, 7, 0x1006, 9, 0x1007]);
   assert.equal(listing.split('\r\n')[table], 'SYMBOL TABLE');
+  assert.deepEqual(new Map(symbols(Buffer.from(listing, 'latin1')).map((l) => [l.name, l.value])),
+    new Map([['START', 0x1000], ['LONGLABE', 0x1002], ['DATA', 0x1004], ['COUNT', 3]]));
   assert.deepEqual([...errorLines(console)], [[2, 8]]); // after the banner and a blank line
   const errs = errorLines(Buffer.from(listing, 'latin1'));
   assert.deepEqual([...errs.values()], [8]);

@@ -7,9 +7,8 @@
 import { EditorView } from '@codemirror/view';
 
 import { boardOf, openBoardPanel, settings } from './boardpanel.js';
-import { decode } from './bytes.js';
 import { breakLines, breaksAt, codeKeyAt, codeLineOf, hasCode, setCode, setPcLine, view } from './editor.js';
-import { codeLines, errorTotal } from './formats.js';
+import { codeLines, errorTotal, symbols } from './formats.js';
 import { commitRegister, configureInside, createRegisters, showInside, snapshot } from './inside.js';
 import { hex } from './machine.js';
 import { say } from './status.js';
@@ -76,7 +75,6 @@ function programOf(run) {
   if (!out.object || !out.listing) p.problem = 'korlin made no object file.';
   else if (total !== 0) p.problem = `the program has ${errors} (see the Assembly's console).`;
   if (!out.listing) return p;
-  const t = run.listing ?? decode(out.listing.bytes, 'latin1');
   const placed = run.places();
   const code = codeLines(out.listing.bytes);
   for (let k = 0; k < code.lines.length; k += 2) {
@@ -89,22 +87,10 @@ function programOf(run) {
     p.codeLines.push(n);
   }
   // The symbol table follows the entries.
-  let at = 0;
-  for (let k = 0; k < code.table; ++k) {
-    const e = t.indexOf('\r\n', at);
-    if (e < 0) {
-      at = t.length;
-      break;
-    }
-    at = e + 2;
+  for (const { value, name } of symbols(out.listing.bytes)) {
+    if (!p.labels.byAddress.has(value)) p.labels.byAddress.set(value, name);
+    p.labels.byName.set(name, value);
   }
-  const table = t.slice(at).split('\r\n');
-  for (let i = 0; i < table.length && !table[i].startsWith('Total symbol='); ++i)
-    for (const m of table[i].matchAll(/([0-9A-F]{4}) (\S+)/g)) {
-      const v = parseInt(m[1], 16);
-      if (!p.labels.byAddress.has(v)) p.labels.byAddress.set(v, m[2]);
-      p.labels.byName.set(m[2], v);
-    }
   return p;
 }
 

@@ -5,7 +5,7 @@ let mod = null;
 let styleNames = [], fieldNames = [];
 
 // The module's entry points these readers call; one that is missing stops the page's start.
-const ENTRIES = ['_webbuffer', '_webresults', '_webcodelines', '_weberrorlines', '_weberrortotal', '_weblabelkey',
+const ENTRIES = ['_webbuffer', '_webresults', '_webcodelines', '_websymbols', '_weberrorlines', '_weberrortotal', '_weblabelkey',
   '_webreaderlines', '_weblineparts', '_webpartnames', '_weboperations'];
 
 // Throws when module m has not every entry point that entries names: a page whose module is
@@ -39,6 +39,17 @@ export function codeLines(bytes) {
   const n = mod._webcodelines(bytes.length);
   const r = results(2 * n + 1);
   return { lines: r.subarray(0, 2 * n), table: r[2 * n] };
+}
+
+// The labels of listing bytes as its symbol table shows them, in the table's order: each
+// { value, name }.
+export function symbols(bytes) {
+  hand(bytes);
+  const r = results(3 * mod._websymbols(bytes.length));
+  const out = [];
+  for (let k = 0; k < r.length; k += 3)
+    out.push({ value: r[k], name: String.fromCharCode(...bytes.subarray(r[k + 1], r[k + 1] + r[k + 2])) });
+  return out;
 }
 
 const encoder = new TextEncoder();
