@@ -17,4 +17,4 @@ trap 'rm -rf "$work"' EXIT
 cp "$here/package.json" "$here/package-lock.json" "$work/"
 (cd "$work" && "$npm" ci --no-audit --no-fund > npm.log 2>&1) || { cat "$work/npm.log"; exit 1; }
 export DAP_WORK=$work NODE_PATH=$work/node_modules
-"$node" --test --test-reporter=spec "$here/dap.test.mjs"
+"$node" --test "$here/dap.test.mjs"

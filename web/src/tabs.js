@@ -51,7 +51,7 @@ export function fileState(i) {
   return i === work.active ? view.state : work.files[i].state;
 }
 
-// Applies the transaction tr (a spec, as view.dispatch takes one) to file i: through the editor
+// Applies the transaction tr (as view.dispatch takes one) to file i: through the editor
 // for the open file.
 export function updateFile(i, tr) {
   if (i === work.active) view.dispatch(tr);
