@@ -14,10 +14,23 @@ if [ "${3:-}" = stop ]; then
 fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-"$wine/server" -k 2>/dev/null   # one of an earlier run, which may not persist
-mkdir -p "$prefix"              # the server starts in it; wineboot fills it the first time
-"$wine/server" -p120 < /dev/null > /dev/null 2>&1 || { echo "wineserver did not start"; exit 1; }
-if ! "$wine/run" wineboot --init < /dev/null > "$log" 2>&1; then
-  cat "$log"; echo "wineboot failed"; exit 1
+# boot: starts the server in the prefix (made if missing: wineboot fills it the first time) and
+# brings the prefix up to date; false when wineboot fails.
+boot() {
+  mkdir -p "$prefix"
+  "$wine/server" -k 2>/dev/null   # one of an earlier run, which may not persist
+  "$wine/server" -p120 < /dev/null > /dev/null 2>&1 || { echo "wineserver did not start"; exit 1; }
+  "$wine/run" wineboot --init < /dev/null > "$log" 2>&1
+}
+# A prefix that an interrupted or failed boot left half made fails every boot after it: it is
+# made anew, once.
+if ! boot; then
+  echo "the Wine prefix does not start; made anew:"
+  sed 's/^/  /' "$log"
+  "$wine/server" -k 2>/dev/null
+  rm -rf "${prefix:?}"
+  if ! boot; then
+    cat "$log"; echo "wineboot failed"; exit 1
+  fi
 fi
 echo "Wine prefix ready: $("$wine/run" --version 2>&1)"
