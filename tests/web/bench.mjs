@@ -31,7 +31,11 @@ const STEPS = 40;
 const STEP_MS = 5;
 const SPEED_ROUNDS = 7;
 const SPEED_SETS = 3;
-const SPEED_SHARE = 0.8;
+// The share is set for a machine of two processors, where the page and korsim side by side share
+// them with the browser's other processes and the page ran at 0.74 to 0.79 of korsim (0.8 to 0.9
+// with processors to spare): low enough for that, high enough to catch a run loop gone slow (the
+// page ran at 0.43 when it ran in a slice a frame).
+const SPEED_SHARE = 0.65;
 // The cycles of each native run beside the page (about two seconds of the native korsim's).
 const NATIVE_CYCLES = 800e6;
 // The native korlin's whole-process time on this source where LIMIT was set (quiet: 7.5-12 ms).
